@@ -1,0 +1,30 @@
+#pragma once
+// The host file system as DOS would see it. The host root is drive C:, the
+// current drive. `\` and `/` both separate names and repeated separators count
+// as one. Each name is matched exactly first, then ASCII case-insensitively
+// (the first in byte order wins among names that differ only in case), so the
+// upper-cased command-line path works on a case-sensitive file system.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos/platform.h"
+
+namespace grpaudit::dos {
+
+// errno-style result for a drive letter other than C.
+inline constexpr int kInvalidDrive = -15;
+
+// Turns a DOS-form path into the host path of an existing entry, or, when
+// only the last name is missing, into the host path where it would be
+// created. Returns 0, ENOENT, ENOTDIR or kInvalidDrive.
+int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath);
+
+// Number of directory entries matching `pattern` (directory part resolved as
+// above, `*` and `?` in the last name, case-insensitive). Hidden entries and
+// directories count, `.` and `..` too when the pattern matches them. 0 exactly
+// when nothing matches, also for an empty pattern. Reads up to a NUL.
+std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern);
+
+}  // namespace grpaudit::dos

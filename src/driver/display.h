@@ -1,0 +1,48 @@
+#pragma once
+// Where the console's screen model is shown: a full-screen terminal, plain
+// lines on stdout and stderr, or a recorder in tests. The console calls these;
+// nothing else talks to the terminal.
+
+#include <string_view>
+
+namespace grpaudit {
+
+class ScreenModel;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // True when the framed screen is drawn; false in plain mode, where there is
+  // no frame, spinner, tone or countdown.
+  virtual bool FullScreen() const = 0;
+  // Text rows of the display.
+  virtual int Rows() const = 0;
+  // True when the display shows colour (not monochrome).
+  virtual bool Colour() const = 0;
+  // True when a key press can be read (stdin is a terminal).
+  virtual bool KeyboardAvailable() const = 0;
+
+  // Brings the display up to date with page 0 of `model`. Unless `now`, it
+  // may defer the drawing to keep frequent updates cheap.
+  virtual void Show(const ScreenModel& model, bool now) = 0;
+
+  // Plain mode only (no effect on a full screen): a progress line on stdout,
+  // an error text on stderr.
+  virtual void Announce(std::string_view line) = 0;
+  virtual void Complain(std::string_view line) = 0;
+
+  // Waits up to `milliseconds` for a key; true when one is waiting. The key
+  // is not taken.
+  virtual bool WaitForKey(int milliseconds) = 0;
+  // Takes a waiting key, any key; false when none is waiting. Never blocks.
+  virtual bool TakeKey() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+  virtual void Bell() = 0;
+
+  // Last drawing of `model`, then the terminal as it was found, with the
+  // cursor where the model has it and visible.
+  virtual void Restore(const ScreenModel& model) = 0;
+};
+
+}  // namespace grpaudit

@@ -1,0 +1,192 @@
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "dos/platform.h"
+#include "dos/platform_failure.h"
+#include "driver/colors.h"
+#include "driver/console.h"
+#include "driver/console_routines.h"
+#include "driver/display.h"
+#include "driver/error_path.h"
+#include "driver/probes.h"
+#include "driver/process_end.h"
+#include "driver/program_state.h"
+#include "driver/store_setup.h"
+#include "driver/terminal_display.h"
+#include "logscan/log_scan.h"
+#include "logscan/report_writer.h"
+#include "store/string_store.h"
+#include "wildcat/read_configuration.h"
+
+namespace grpaudit {
+namespace {
+
+constexpr std::string_view kTitle1 = " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups";
+constexpr std::string_view kTitle2 = " Lists imported newsgroups missing from NEWSGROUPS.DAT ";
+constexpr std::string_view kTitle3 = " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT";
+constexpr std::string_view kConfigurationLine = "Reading MAKEWILD.DAT info";
+constexpr std::string_view kPatienceLine = "Large logs may take several minutes ...    ";
+constexpr std::string_view kReportLine = "Writing GRPAUDIT.RPT";
+constexpr std::string_view kFinalLine = "GRPAUDIT operation is complete, see GRPAUDIT.RPT.";
+
+constexpr std::string_view kSyntax[] = {
+    "",
+    "GRPAUDIT Calling syntax example:",
+    "",
+    "     GRPAUDIT filename.ext",
+    "",
+    "     where filename.ext is the name (including drive and path",
+    "     if required, of the wcGATE UUCP log you wish to analyze.",
+    "",
+    "GRPAUDIT will generate a file named GRPAUDIT.RPT in the current",
+    "directory, listing any imported newsgroups that are not set up",
+    "in your NEWSGROUPS.DAT file, managed by MAKEGATE.",
+    "",
+};
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Shows a progress line centred on `row` in `colors`. In plain mode a line is
+// printed once, when its phase starts (running colours).
+void ShowLine(ProgramState& state, int row, ColorPair colors, std::string_view text) {
+  state.console.MoveToRow(row);
+  state.foreColor = colors.fore;
+  state.backColor = colors.back;
+  ApplyColors(state);
+  state.messageLine = std::string(text);
+  CenterMessage(state);
+  if (colors.fore == kRunningColors.fore && colors.back == kRunningColors.back) {
+    state.console.Screen().Announce(text);
+  }
+  state.console.Flush();
+}
+
+void ShowPatienceLine(ProgramState& state, ColorPair colors) {
+  state.console.MoveTo(13, 20);
+  state.foreColor = colors.fore;
+  state.backColor = colors.back;
+  ApplyColors(state);
+  state.console.Print(kPatienceLine);
+  state.console.Flush();
+}
+
+}  // namespace
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail.push_back(' ');
+    tail.append(argv[i]);
+  }
+  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
+                                                                  : tail.find_first_not_of(' '));
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+void RunProgram(ProgramState& state, const std::string& commandTail) {
+  state.spinnerChars = "\\|/-";
+  if (commandTail.empty()) ShowSyntax(state);
+  state.logPath = Trimmed(commandTail);
+  std::string pattern = state.logPath;
+  CountMatchingFiles(state.platform, pattern, state.matchCount);
+  if (state.matchCount == 0) ShowSyntax(state);
+
+  SetUpStore(state);
+
+  state.title1 = kTitle1;
+  state.title2 = kTitle2;
+  state.title3 = kTitle3;
+  DrawFrame(state);
+
+  state.trapArmed = true;
+  try {
+    DosVersion(state.dosVersion);
+    if (state.dosVersion > 299) state.openShareMode = 0x40;
+
+    ShowLine(state, 7, kRunningColors, kConfigurationLine);
+    ReadConfiguration(state);
+    ShowLine(state, 7, kDoneColors, kConfigurationLine);
+
+    const std::string logLine = "Reading " + state.logPath;
+    ShowLine(state, 10, kRunningColors, logLine);
+    ShowPatienceLine(state, kRunningColors);
+    ScanLog(state);
+    ShowLine(state, 10, kDoneColors, logLine);
+    ShowPatienceLine(state, kDoneColors);
+
+    ShowLine(state, 16, kRunningColors, kReportLine);
+    WriteReport(state);
+    ShowLine(state, 16, kDoneColors, kReportLine);
+
+    ShowLine(state, 19, kRunningColors, kFinalLine);
+  } catch (const dos::PlatformFailure& failure) {
+    if (!state.trapArmed) throw;
+    ErrorTrap(state, failure.number);
+  }
+  state.exitStatus = kExitSuccess;
+  ShutDown(state);
+}
+
+void ShowSyntax(ProgramState& state) {
+  Console& console = state.console;
+  console.SetScrollRegion(1, console.Model().Rows());
+  console.ClearRegion();
+  console.MoveToRow(6);
+  console.SetColors(kHelpColors.fore, kHelpColors.back);
+  for (std::string_view line : kSyntax) {
+    console.PrintLine(line);
+    console.Screen().Announce(line);
+  }
+  console.SetColors(kNormalColors.fore, kNormalColors.back);
+  state.exitStatus = kExitHelp;
+  ShutDown(state);
+}
+
+void ShutDown(ProgramState& state) {
+  state.trapArmed = false;
+  if (state.storeNumber > 0) {
+    std::int16_t function = 5, status = 0, count = 0;
+    std::int32_t budget = 0;
+    StoreControl(function, state.storeNumber, budget, count, status);
+  }
+  std::int16_t videoMode = 0, textColumns = 0, egaMemoryKB = 0;
+  ProbeVideo(state.console, videoMode, textColumns, state.screenRows, egaMemoryKB,
+             state.adapterFlags);
+  if (state.screenRows < 2) state.screenRows = 24;
+
+  Console& console = state.console;
+  console.SetScrollRegion(1, state.screenRows);
+  console.MoveTo(state.screenRows, 79);
+  console.SetColors(kNormalColors.fore, kNormalColors.back);
+  console.PrintLine("");
+  console.Screen().Restore(console.Model());
+  throw ProcessEnd{state.exitStatus};
+}
+
+void RunGrpaudit(int argc, char** argv) {
+  std::unique_ptr<Display> display = OpenDisplay();
+  Console console(*display);
+  ProgramState state(dos::SystemPlatform(), console);
+  try {
+    RunProgram(state, CommandTail(argc, argv));
+  } catch (const dos::PlatformFailure& failure) {
+    // A platform failure before the error trap is armed: no error screen yet.
+    display->Restore(console.Model());
+    std::fprintf(stderr, "grpaudit: system failure %d before start-up completed\n",
+                 failure.number);
+    throw ProcessEnd{kExitFailure};
+  }
+}
+
+}  // namespace grpaudit

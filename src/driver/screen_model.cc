@@ -1,0 +1,30 @@
+#include "driver/screen_model.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace grpaudit {
+
+ScreenModel::ScreenModel(int rows)
+    : scrollBottom(rows), rows_(rows), cells_(static_cast<std::size_t>(kPages) * rows * kColumns) {}
+
+Cell& ScreenModel::At(int page, int row, int column) {
+  return cells_[(static_cast<std::size_t>(page) * rows_ + (row - 1)) * kColumns + (column - 1)];
+}
+
+const Cell& ScreenModel::At(int page, int row, int column) const {
+  return cells_[(static_cast<std::size_t>(page) * rows_ + (row - 1)) * kColumns + (column - 1)];
+}
+
+void ScreenModel::ScrollUp(int top, int bottom, std::uint8_t fill) {
+  top = std::max(top, 1);
+  bottom = std::min(bottom, rows_);
+  if (top > bottom) return;
+  for (int row = top; row < bottom; ++row) {
+    for (int column = 1; column <= kColumns; ++column) At(0, row, column) = At(0, row + 1, column);
+  }
+  for (int column = 1; column <= kColumns; ++column) At(0, bottom, column) = Cell{' ', fill};
+  Touch();
+}
+
+}  // namespace grpaudit

@@ -1,0 +1,51 @@
+#pragma once
+// A model of PC text memory: 4 pages of 80 columns x `rows` cells, each a
+// CP437 character byte and an attribute byte, plus the cursor, the current
+// attribute and the scrolling region. Every console routine works on this
+// model; a Display shows page 0 of it. Rows and columns count from 1.
+
+#include <cstdint>
+#include <vector>
+
+namespace grpaudit {
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+class ScreenModel {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kPages = 4;
+
+  explicit ScreenModel(int rows);
+
+  int Rows() const { return rows_; }
+
+  // A cell of a page. Precondition: page 0-3, row 1-Rows(), column 1-80.
+  Cell& At(int page, int row, int column);
+  const Cell& At(int page, int row, int column) const;
+
+  // Scrolls rows top..bottom of page 0 up by one; the new bottom row is
+  // blank in `attribute`.
+  void ScrollUp(int top, int bottom, std::uint8_t attribute);
+
+  // Counts changes to page 0, so a display can tell whether to redraw.
+  std::uint64_t Version() const { return version_; }
+  void Touch() { ++version_; }
+
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  std::uint8_t attribute = 0x07;
+  int scrollTop = 1;
+  int scrollBottom;
+
+ private:
+  int rows_;
+  std::vector<Cell> cells_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace grpaudit

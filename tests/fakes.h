@@ -1,0 +1,180 @@
+#pragma once
+// Shared fakes: a platform that wraps the real one with a fake clock and
+// fault injection, and a display that records instead of drawing.
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/platform.h"
+#include "driver/console.h"
+#include "driver/display.h"
+#include "driver/program_state.h"
+#include "driver/screen_model.h"
+
+namespace grpaudit::testing {
+
+// The real file system, a clock that only moves when told to, and a hook
+// that can fail any file operation: return an errno value to fail it, 0 to
+// let it through. `operation` is the method's name, `path` its path ("" for
+// descriptor operations).
+class FakePlatform : public dos::Platform {
+ public:
+  std::function<int(std::string_view operation, const std::string& path)> fault;
+  double seconds = 9 * 3600 + 41 * 60;  // 09:41:00
+  dos::LocalTime now{1996, 11, 30, 9, 41, 0};
+  std::vector<std::pair<std::string, std::string>> environment;
+
+  int OpenRead(const std::string& path, int& fd) override {
+    if (int e = Fault("OpenRead", path)) return e;
+    return real().OpenRead(path, fd);
+  }
+  int CreateNew(const std::string& path, int& fd) override {
+    if (int e = Fault("CreateNew", path)) return e;
+    return real().CreateNew(path, fd);
+  }
+  int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+    if (int e = Fault("Read", "")) return e;
+    return real().Read(fd, buffer, size, got);
+  }
+  int Seek(int fd, std::int64_t position) override {
+    if (int e = Fault("Seek", "")) return e;
+    return real().Seek(fd, position);
+  }
+  int Write(int fd, const void* data, std::size_t size) override {
+    if (int e = Fault("Write", "")) return e;
+    return real().Write(fd, data, size);
+  }
+  int Sync(int fd) override {
+    if (int e = Fault("Sync", "")) return e;
+    return real().Sync(fd);
+  }
+  int Close(int fd) override {
+    if (int e = Fault("Close", "")) return e;
+    return real().Close(fd);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (int e = Fault("Rename", to)) return e;
+    return real().Rename(from, to);
+  }
+  int Remove(const std::string& path) override {
+    if (int e = Fault("Remove", path)) return e;
+    return real().Remove(path);
+  }
+  int CheckWritable(const std::string& path) override {
+    if (int e = Fault("CheckWritable", path)) return e;
+    return real().CheckWritable(path);
+  }
+  int ListDirectory(const std::string& path, std::vector<dos::DirEntry>& entries) override {
+    if (int e = Fault("ListDirectory", path)) return e;
+    return real().ListDirectory(path, entries);
+  }
+  int IsDirectory(const std::string& path, bool& isDirectory) override {
+    if (int e = Fault("IsDirectory", path)) return e;
+    return real().IsDirectory(path, isDirectory);
+  }
+  int CurrentDirectory(std::string& path) override {
+    if (int e = Fault("CurrentDirectory", "")) return e;
+    return real().CurrentDirectory(path);
+  }
+  // Only the variables in `environment` exist.
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    for (const auto& [key, value] : environment) {
+      if (key == name) return value;
+    }
+    return std::nullopt;
+  }
+  double SecondsSinceMidnight() override { return seconds; }
+  dos::LocalTime Now() override { return now; }
+
+ private:
+  static dos::Platform& real() { return dos::SystemPlatform(); }
+  int Fault(std::string_view operation, const std::string& path) {
+    return fault ? fault(operation, path) : 0;
+  }
+};
+
+// A full-screen (or, with fullScreen false, plain) display that records what
+// the program asks of it. Waiting moves the fake platform's clock; a key
+// "arrives" when the clock passes keyAt.
+class RecordingDisplay : public Display {
+ public:
+  explicit RecordingDisplay(FakePlatform& clock) : clock_(clock) {}
+
+  bool fullScreen = true;
+  bool colour = true;
+  bool keyboard = true;
+  int rows = 25;
+  double keyAt = -1;  // seconds since midnight; < 0: no key
+  std::vector<std::string> announced, complained;
+  std::vector<double> bells;  // clock readings at each bell
+  int keysTaken = 0;
+  int restores = 0;
+  double waited = 0;  // seconds spent in WaitForKey and Sleep
+
+  bool FullScreen() const override { return fullScreen; }
+  int Rows() const override { return rows; }
+  bool Colour() const override { return colour; }
+  bool KeyboardAvailable() const override { return keyboard; }
+  void Show(const ScreenModel&, bool) override {}
+  void Announce(std::string_view line) override {
+    if (!fullScreen) announced.emplace_back(line);
+  }
+  void Complain(std::string_view line) override {
+    if (!fullScreen) complained.emplace_back(line);
+  }
+  bool WaitForKey(int milliseconds) override {
+    if (KeyWaiting()) return true;
+    double until = clock_.seconds + milliseconds / 1000.0;
+    if (keyAt >= 0 && keyAt <= until) {
+      Advance(keyAt - clock_.seconds);
+      return true;
+    }
+    Advance(milliseconds / 1000.0);
+    return false;
+  }
+  bool TakeKey() override {
+    if (!KeyWaiting()) return false;
+    keyAt = -1;
+    ++keysTaken;
+    return true;
+  }
+  void Sleep(int milliseconds) override { Advance(milliseconds / 1000.0); }
+  void Bell() override { bells.push_back(clock_.seconds); }
+  void Restore(const ScreenModel&) override { ++restores; }
+
+ private:
+  bool KeyWaiting() const { return keyAt >= 0 && keyAt <= clock_.seconds; }
+  void Advance(double s) {
+    if (s < 0) s = 0;
+    clock_.seconds += s;
+    waited += s;
+  }
+  FakePlatform& clock_;
+};
+
+// A state wired to a fake platform and a recording display.
+struct Harness {
+  FakePlatform platform;
+  RecordingDisplay display{platform};
+  Console console{display};
+  ProgramState state{platform, console};
+
+  // The characters of `row` from `first` to `last`, as text.
+  std::string Row(int row, int first = 1, int last = 80) const {
+    std::string text;
+    for (int c = first; c <= last; ++c) text.push_back(static_cast<char>(console.Model().At(0, row, c).character));
+    return text;
+  }
+  // The row's text between the side borders, trailing blanks removed.
+  std::string Inside(int row) const {
+    std::string text = Row(row, 2, 78);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::uint8_t Attr(int row, int column) const { return console.Model().At(0, row, column).attribute; }
+};
+
+}  // namespace grpaudit::testing
