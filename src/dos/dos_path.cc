@@ -1,21 +1,184 @@
+// DOS paths on the host file system.
+//
+// A path is cut into its names and walked from the root ("C:" or a leading
+// separator) or from the host's current directory. Host paths built on the
+// way stay relative when the DOS path was relative, so the host resolves "."
+// and ".." itself and the current directory is never asked for. At each step
+// the name is tried exactly (one stat); only when that fails is the directory
+// listed for a name that differs in case.
+//
+// Wildcards follow a simple rule rather than DOS's 8.3 one: `*` matches any
+// run of characters (also none, also dots), `?` exactly one character. So
+// "*.*" matches names that contain a dot, "*" every name. In the root, "." and
+// ".." are not counted, as DOS has no such entries there.
+
 #include "dos/dos_path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <vector>
 
 namespace grpaudit::dos {
+namespace {
 
-// Placeholder: exact host paths only, until the DOS path rules land.
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// `*` any run, `?` one character, everything else ASCII case-insensitively.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
+
+struct ParsedPath {
+  bool rooted = false;
+  bool trailingSeparator = false;
+  std::vector<std::string_view> names;
+};
+
+// Cuts `path` (up to a NUL) into its names. Fails only for a drive other
+// than C.
+int Parse(std::string_view path, ParsedPath& parsed) {
+  path = path.substr(0, path.find('\0'));
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    if (Lower(path[0]) != 'c') return kInvalidDrive;
+    // "C:" names the root whether or not a separator follows.
+    parsed.rooted = true;
+    path.remove_prefix(2);
+  }
+  if (!path.empty() && IsSeparator(path.front())) parsed.rooted = true;
+  parsed.trailingSeparator = !path.empty() && IsSeparator(path.back());
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && IsSeparator(path[i])) ++i;
+    std::size_t start = i;
+    while (i < path.size() && !IsSeparator(path[i])) ++i;
+    if (i > start) parsed.names.push_back(path.substr(start, i - start));
+  }
+  return 0;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string joined = directory;
+  if (!joined.empty() && joined.back() != '/') joined.push_back('/');
+  joined.append(name);
+  return joined;
+}
+
+// Steps from the directory `host` into `name`. On success `host` names the
+// entry and `isDirectory` tells what it is. ENOENT when nothing in the
+// directory has that name in any case.
+int Descend(Platform& platform, std::string& host, std::string_view name, bool& isDirectory) {
+  std::string exact = Join(host, name);
+  int error = platform.IsDirectory(exact, isDirectory);
+  if (error == 0) {
+    host = std::move(exact);
+    return 0;
+  }
+  if (error != ENOENT) return error;
+  std::vector<DirEntry> entries;
+  if (int listError = platform.ListDirectory(host, entries)) return listError;
+  const DirEntry* best = nullptr;
+  for (const DirEntry& entry : entries) {
+    if (EqualNoCase(entry.name, name) && (best == nullptr || entry.name < best->name)) {
+      best = &entry;
+    }
+  }
+  if (best == nullptr) return ENOENT;
+  host = Join(host, best->name);
+  isDirectory = best->isDirectory;
+  return 0;
+}
+
+// Walks the directories `names` from the start the parse gave. A missing or
+// non-directory step is ENOTDIR, DOS's "path not found".
+int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t count,
+                    std::string& host) {
+  host = parsed.rooted ? "/" : "";
+  for (std::size_t i = 0; i < count; ++i) {
+    bool isDirectory = false;
+    int error = Descend(platform, host, parsed.names[i], isDirectory);
+    if (error == ENOENT || (error == 0 && !isDirectory)) return ENOTDIR;
+    if (error != 0) return error;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath) {
-  hostPath.assign(dosPath);
+  ParsedPath parsed;
+  if (int error = Parse(dosPath, parsed)) return error;
+  if (parsed.names.empty()) {
+    if (!parsed.rooted) return ENOENT;
+    hostPath = "/";
+    return 0;
+  }
+  std::string host;
+  if (int error = WalkDirectories(platform, parsed, parsed.names.size() - 1, host)) return error;
+  std::string_view last = parsed.names.back();
   bool isDirectory = false;
-  return platform.IsDirectory(hostPath, isDirectory);
+  std::string parent = host;
+  int error = Descend(platform, host, last, isDirectory);
+  if (error == ENOENT) {
+    hostPath = Join(parent, last);
+    return ENOENT;
+  }
+  if (error != 0) return error;
+  hostPath = std::move(host);
+  return parsed.trailingSeparator && !isDirectory ? ENOTDIR : 0;
 }
 
 std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {
-  pattern = pattern.substr(0, pattern.find('\0'));
-  if (pattern.empty()) return 0;
+  ParsedPath parsed;
+  if (Parse(pattern, parsed) != 0) return 0;
+  // A pattern that ends in a separator has no last name to match.
+  if (parsed.names.empty() || parsed.trailingSeparator) return 0;
   std::string host;
-  return ResolvePath(platform, pattern, host) == 0 ? 1 : 0;
+  if (WalkDirectories(platform, parsed, parsed.names.size() - 1, host) != 0) return 0;
+  std::string_view last = parsed.names.back();
+  if (!HasWildcards(last)) {
+    bool isDirectory = false;
+    return Descend(platform, host, last, isDirectory) == 0 ? 1 : 0;
+  }
+  std::vector<DirEntry> entries;
+  if (platform.ListDirectory(host, entries) != 0) return 0;
+  const bool root = host == "/";
+  int count = 0;
+  for (const DirEntry& entry : entries) {
+    if (root && (entry.name == "." || entry.name == "..")) continue;
+    if (WildcardMatch(last, entry.name)) ++count;
+  }
+  return static_cast<std::int16_t>(std::min(count, int{std::numeric_limits<std::int16_t>::max()}));
 }
 
 }  // namespace grpaudit::dos

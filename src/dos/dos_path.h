@@ -18,7 +18,10 @@ inline constexpr int kInvalidDrive = -15;
 
 // Turns a DOS-form path into the host path of an existing entry, or, when
 // only the last name is missing, into the host path where it would be
-// created. Returns 0, ENOENT, ENOTDIR or kInvalidDrive.
+// created. Returns 0, ENOENT (last name missing), ENOTDIR (a directory on
+// the way is missing or is a file), kInvalidDrive, or the host's error (EACCES,
+// EIO, ...). A relative path stays relative to the host's current directory.
+// The path is read up to a NUL.
 int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath);
 
 // Number of directory entries matching `pattern` (directory part resolved as

@@ -1,0 +1,156 @@
+#include "dos/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "fakes.h"
+#include "temp_tree.h"
+
+namespace grpaudit::dos {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakePlatform;
+using testing::TempTree;
+using testing::WorkingDirectory;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class DosPathTest : public ::testing::Test {
+ protected:
+  DosPathTest() {
+    tree.File("FILE.TXT");
+    tree.File(".hidden");
+    tree.File("WC/uucp.log");
+    tree.File("WC/OLD.LOG");
+    tree.File("WC/notes.txt");
+    tree.Dir("WC/sub");
+    // Case variants in byte order: "AB.txt" < "aB.txt" < "ab.TXT".
+    tree.File("VARIANTS/ab.TXT", "lower");
+    tree.File("VARIANTS/AB.txt", "upper");
+    tree.File("VARIANTS/aB.txt", "mixed");
+  }
+
+  FakePlatform platform;
+  TempTree tree;
+  WorkingDirectory inside{tree.Root()};
+};
+
+TEST_F(DosPathTest, ResolvesExistingEntries) {
+  struct Case {
+    std::string dos;
+    std::string entry;  // relative to the tree
+  };
+  const Case cases[] = {
+      {"WC\\UUCP.LOG", "WC/uucp.log"},
+      {"wc/Uucp.Log", "WC/uucp.log"},
+      {"WC\\\\//uucp.log", "WC/uucp.log"},
+      {"WC\\.\\SUB\\..\\..\\WC\\UUCP.LOG", "WC/uucp.log"},
+      {".HIDDEN", ".hidden"},
+      {"WC\\SUB\\", "WC/sub"},
+      {tree.Dos("WC\\UUCP.LOG"), "WC/uucp.log"},
+      {Upper(tree.Dos("wc\\uucp.log")), "WC/uucp.log"},
+      {"c:" + tree.Dos("WC/uucp.log").substr(2), "WC/uucp.log"},
+      {"VARIANTS\\aB.txt", "VARIANTS/aB.txt"},  // an exact name wins
+      {"VARIANTS\\Ab.Txt", "VARIANTS/AB.txt"},  // else the first in byte order
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(ResolvePath(platform, c.dos, host), 0) << c.dos;
+    EXPECT_TRUE(fs::equivalent(host, tree.Root() / c.entry)) << c.dos << " -> " << host;
+  }
+  std::string host;
+  for (std::string root : {"C:\\", "c:", "\\", "/"}) {
+    EXPECT_EQ(ResolvePath(platform, root, host), 0) << root;
+    EXPECT_EQ(host, "/") << root;
+  }
+}
+
+TEST_F(DosPathTest, ReportsWhatIsMissing) {
+  struct Case {
+    std::string dos;
+    int error;
+  };
+  const Case cases[] = {
+      {"WC\\NEW.RPT", ENOENT},
+      {"NOPE\\X.TXT", ENOTDIR},
+      {"FILE.TXT\\X", ENOTDIR},
+      {"FILE.TXT\\", ENOTDIR},
+      {"D:\\WC", kInvalidDrive},
+      {"a:FILE.TXT", kInvalidDrive},
+      {"", ENOENT},
+      {std::string("\0FILE.TXT", 9), ENOENT},
+  };
+  for (const Case& c : cases) {
+    std::string host = "unchanged";
+    EXPECT_EQ(ResolvePath(platform, c.dos, host), c.error) << c.dos;
+  }
+  // A missing last name still tells where it would be created.
+  std::string host;
+  ASSERT_EQ(ResolvePath(platform, "wc\\New.Rpt", host), ENOENT);
+  EXPECT_EQ(fs::path(host).filename(), "New.Rpt");
+  EXPECT_TRUE(fs::equivalent(fs::path(host).parent_path(), tree.Root() / "WC"));
+}
+
+TEST_F(DosPathTest, HostErrorsAreNotTakenForMissingNames) {
+  platform.fault = [](std::string_view, const std::string& path) {
+    return path.starts_with("WC") ? EIO : 0;
+  };
+  std::string host;
+  EXPECT_EQ(ResolvePath(platform, "WC\\UUCP.LOG", host), EIO);
+  EXPECT_EQ(ResolvePath(platform, "FILE.TXT", host), 0);
+}
+
+TEST_F(DosPathTest, CountsMatchingEntries) {
+  struct Case {
+    std::string pattern;
+    int count;
+  };
+  const Case cases[] = {
+      {"FILE.TXT", 1},
+      {"file.txt", 1},
+      {".HIDDEN", 1},
+      {"WC", 1},  // a directory
+      {"wc\\sub", 1},
+      {"VARIANTS\\AB.TXT", 1},  // one name, however many case variants
+      {"VARIANTS\\A?.TXT", 3},
+      {"VARIANTS\\*", 5},  // with "." and ".."
+      {"WC\\*.LOG", 2},
+      {"WC/*.log", 2},
+      {"WC\\U?CP.*", 1},
+      {"WC\\?.LOG", 0},
+      {"WC\\*.*", 5},  // "." and ".." match too; "sub" has no dot
+      {"WC\\*", 6},
+      {".*", 3},  // ".hidden", "." and ".."
+      {"*.TXT", 1},
+      {Upper(tree.Dos("WC\\*.LOG")), 2},
+      {"MISSING.TXT", 0},
+      {"NOPE\\*", 0},
+      {"FILE.TXT\\*", 0},
+      {"D:*", 0},
+      {"WC\\", 0},  // no last name
+      {"", 0},
+      {std::string("\0FILE.TXT", 9), 0},
+      {std::string("FILE.TXT\0JUNK", 13), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountMatchingFiles(platform, c.pattern), c.count) << c.pattern;
+  }
+}
+
+TEST_F(DosPathTest, RootHasNoDotEntries) {
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/")) ++entries;
+  EXPECT_EQ(CountMatchingFiles(platform, "C:\\*"), entries);
+  EXPECT_EQ(CountMatchingFiles(platform, "C:\\.."), 1);
+}
+
+}  // namespace
+}  // namespace grpaudit::dos

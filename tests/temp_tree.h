@@ -1,0 +1,71 @@
+#pragma once
+// A scratch directory tree for tests, removed again afterwards, and a guard
+// that works from inside it.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace grpaudit::testing {
+
+class TempTree {
+ public:
+  TempTree() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "grpaudit.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root_ = pattern;
+  }
+  ~TempTree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+
+  // Creates the file `relative` (and the directories above it) holding `bytes`.
+  std::filesystem::path File(const std::string& relative, std::string_view bytes = {}) const {
+    std::filesystem::path path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+    return path;
+  }
+  std::filesystem::path Dir(const std::string& relative) const {
+    std::filesystem::create_directories(root_ / relative);
+    return root_ / relative;
+  }
+
+  // `relative` (empty: the tree's root) as an absolute DOS path: "C:\tmp\...".
+  std::string Dos(const std::string& relative = {}) const {
+    std::string text = "C:" + (relative.empty() ? root_ : root_ / relative).string();
+    for (char& c : text) {
+      if (c == '/') c = '\\';
+    }
+    return text;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Makes `directory` the current directory until the guard goes.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& directory)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace grpaudit::testing
