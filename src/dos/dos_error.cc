@@ -6,24 +6,37 @@ namespace grpaudit::dos {
 
 std::int16_t FailureNumberForErrno(int error) {
   switch (error) {
-    case ENOENT: return 53;
-    case ENOTDIR: return 76;
-    case ENAMETOOLONG: return 64;
+    case ENOENT:
+      return 53;
+    case ENOTDIR:
+      return 76;
+    case ENAMETOOLONG:
+      return 64;
     case EMFILE:
-    case ENFILE: return 67;
+    case ENFILE:
+      return 67;
     case EACCES:
     case EPERM:
-    case EROFS: return 70;
-    case EISDIR: return 75;
+    case EROFS:
+      return 70;
+    case EISDIR:
+      return 75;
     case ENOSPC:
-    case EDQUOT: return 61;
-    case EIO: return 57;
+    case EDQUOT:
+      return 61;
+    case EIO:
+      return 57;
     case ENXIO:
-    case ENODEV: return 68;
-    case ENOMEDIUM: return 71;
-    case EMEDIUMTYPE: return 72;
-    case ENOMEM: return 7;
-    default: return 57;
+    case ENODEV:
+      return 68;
+    case ENOMEDIUM:
+      return 71;
+    case EMEDIUMTYPE:
+      return 72;
+    case ENOMEM:
+      return 7;
+    default:
+      return 57;
   }
 }
 
@@ -33,27 +46,38 @@ bool IsDeviceError(int error) {
 
 int DosErrorForErrno(int error) {
   if (IsDeviceError(error)) return 83;
+  if (error == kInvalidDrive) return 15;
   switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    default: return 31;
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 8;
+    default:
+      return 31;
   }
 }
 
 int CriticalCodeForErrno(int error) {
   switch (error) {
     case ENOMEDIUM:
-    case ENXIO: return 2;
-    case EIO: return 11;
-    default: return 12;
+    case ENXIO:
+      return 2;
+    case EIO:
+      return 11;
+    default:
+      return 12;
   }
 }
 

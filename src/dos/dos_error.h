@@ -5,14 +5,17 @@
 
 namespace grpaudit::dos {
 
+// errno-style result for a drive letter other than C (DOS error 15).
+inline constexpr int kInvalidDrive = -15;
+
 // The failure number with which a failing text-file operation (log read,
 // report write) enters the error trap. Unknown errors give 57.
 std::int16_t FailureNumberForErrno(int error);
 
 // The DOS error code (2 file not found, 5 access denied, ...) for an errno
 // value; the service frame reports it as status 256 + code. Device errors
-// give 83 (failed through the critical-error handler). Unknown errors give 31
-// (general failure).
+// give 83 (failed through the critical-error handler), kInvalidDrive 15.
+// Unknown errors give 31 (general failure).
 int DosErrorForErrno(int error);
 
 // True for the errno values that DOS would have reported as a critical

@@ -9,12 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_error.h"
 #include "dos/platform.h"
 
 namespace grpaudit::dos {
-
-// errno-style result for a drive letter other than C.
-inline constexpr int kInvalidDrive = -15;
 
 // Turns a DOS-form path into the host path of an existing entry, or, when
 // only the last name is missing, into the host path where it would be

@@ -155,6 +155,7 @@ void ShowSyntax(ProgramState& state) {
 
 void ShutDown(ProgramState& state) {
   state.trapArmed = false;
+  state.services.CloseAllFiles();
   if (state.storeNumber > 0) {
     std::int16_t function = 5, status = 0, count = 0;
     std::int32_t budget = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_services.h"
+
 namespace grpaudit {
 
 namespace dos {
@@ -16,10 +18,12 @@ class Console;
 
 struct ProgramState {
   ProgramState(dos::Platform& platformIn, Console& consoleIn)
-      : platform(platformIn), console(consoleIn) {}
+      : platform(platformIn), console(consoleIn), services(platformIn) {}
 
   dos::Platform& platform;
   Console& console;
+  // The DOS-style file services, their frame state and open handles.
+  dos::DosServices services;
 
   // Run control.
   bool trapArmed = false;

@@ -1,0 +1,192 @@
+#include "dos/dos_services.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <span>
+#include <string_view>
+
+#include "dos/dos_path.h"
+#include "dos/string_argument.h"
+
+namespace grpaudit::dos {
+namespace {
+
+static_assert(kMaxPathLength == PATH_MAX);
+
+// A name argument: its characters up to the first NUL.
+std::string_view ZeroTerminated(std::span<const char> text) {
+  std::string_view view(text.data(), text.size());
+  return view.substr(0, view.find('\0'));
+}
+
+// Writes `text` and a NUL into `into` from its first character when both fit;
+// false (and nothing written) when they do not.
+bool PutZeroTerminated(std::span<char> into, std::string_view text) {
+  if (text.size() + 1 > into.size()) return false;
+  std::copy(text.begin(), text.end(), into.begin());
+  into[text.size()] = '\0';
+  return true;
+}
+
+// "/home/sysop" as DOS reports it: "home\sysop", and "" for the root.
+std::string DosForm(std::string_view host) {
+  std::string text;
+  for (char c : host) {
+    if (c == '/') {
+      if (!text.empty() && text.back() != '\\') text.push_back('\\');
+    } else {
+      text.push_back(c);
+    }
+  }
+  if (!text.empty() && text.back() == '\\') text.pop_back();
+  if (!text.empty() && text.front() == '\\') text.erase(0, 1);
+  return text;
+}
+
+bool EndsInSeparator(std::string_view text) {
+  return !text.empty() && (text.back() == '\\' || text.back() == '/');
+}
+
+constexpr std::int16_t Status(int dosCode) { return static_cast<std::int16_t>(256 + dosCode); }
+
+}  // namespace
+
+DosServices::DosServices(Platform& platform) : platform_(platform) {}
+
+DosServices::~DosServices() { CloseAllFiles(); }
+
+void DosServices::CurrentDirectory(std::int16_t& /*function*/, std::int16_t& drive,
+                                   std::string& directory, std::int16_t& ECode) {
+  ServiceFrame::Scope scope(frame_);
+  std::span<char> room = GetStringArgument(directory);
+  std::int16_t status = 0;
+  const int asked = drive & 0xFF;
+  if (room.empty()) {
+    status = 0;
+  } else if (asked != 0 && asked != kCurrentDrive) {
+    status = frame_.CheckDosResult(kInvalidDrive);
+  } else {
+    std::string host;
+    status = frame_.CheckDosResult(platform_.CurrentDirectory(host));
+    if (status == 0 && !PutZeroTerminated(room, DosForm(host))) {
+      status = frame_.CheckDosResult(ENAMETOOLONG);
+    }
+  }
+  ECode = status;
+  drive = static_cast<std::int16_t>((drive & 0xFF00) | kCurrentDrive);
+}
+
+int DosServices::LookUp(std::string_view dosPath, bool directories) {
+  std::string host;
+  if (int error = ResolvePath(platform_, dosPath, host)) return error;
+  bool isDirectory = false;
+  if (int error = platform_.IsDirectory(host, isDirectory)) return error;
+  return isDirectory && !directories ? ENOENT : 0;
+}
+
+void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::string& directory,
+                             std::int16_t& ECode) {
+  ServiceFrame::Scope scope(frame_);
+  const std::string fileName(ZeroTerminated(GetStringArgument(name)));
+  const bool directories = (attribute & 0x10) != 0;
+  ECode = Status(2);
+  if (fileName.empty()) return;
+  std::span<char> room = GetStringArgument(directory);
+  if (frame_.CheckDosResult(LookUp(fileName, directories)) == 0) {
+    if (PutZeroTerminated(room, "")) ECode = 0;
+    return;
+  }
+  std::optional<std::string> path = platform_.GetEnv("PATH");
+  if (!path) return;
+  std::string_view rest = *path;
+  for (;;) {
+    std::string_view element = rest.substr(0, rest.find(':'));
+    if (element.empty()) return;  // elements after an empty one are never tried
+    std::string candidate(element);
+    if (!EndsInSeparator(element)) candidate.push_back('\\');
+    candidate += fileName;
+    frame_.ClearCriticalCode();
+    // Whatever stops a look-up (no file, no directory, a device error) only
+    // sends the search on to the next element.
+    if (frame_.CheckDosResult(LookUp(candidate, directories)) == 0 &&
+        PutZeroTerminated(room, element)) {
+      ECode = 0;
+      return;
+    }
+    if (element.size() == rest.size()) return;
+    rest.remove_prefix(element.size() + 1);
+  }
+}
+
+void DosServices::OpenFile(std::int16_t& /*function*/, std::string& name, std::int16_t& accessCode,
+                           std::int16_t& /*attribute*/, std::int16_t& handle, std::int16_t& ECode) {
+  ServiceFrame::Scope scope(frame_);
+  const std::string_view path = ZeroTerminated(GetStringArgument(name));
+  if (path.empty()) {
+    std::optional<int> descriptor = handles_.Find(handle);
+    if (!descriptor) {
+      ECode = frame_.CheckDosResult(EBADF);
+      return;
+    }
+    // The descriptor is gone after close(), even when close() reports an error.
+    handles_.Remove(handle);
+    ECode = frame_.CheckDosResult(platform_.Close(*descriptor));
+    return;
+  }
+  if ((accessCode & 0x07) != 0) {
+    ECode = Status(12);  // invalid access code: only reading is offered
+    return;
+  }
+  std::string host;
+  int error = ResolvePath(platform_, path, host);
+  int descriptor = -1;
+  if (error == 0) error = platform_.OpenRead(host, descriptor);
+  if (error == 0) {
+    if (std::optional<std::int16_t> added = handles_.Add(descriptor)) {
+      handle = *added;
+    } else {
+      platform_.Close(descriptor);
+      error = EMFILE;
+    }
+  }
+  ECode = frame_.CheckDosResult(error);
+}
+
+void DosServices::ReadBlock(std::int16_t& handle, std::int16_t& /*function*/,
+                            std::int32_t& position, std::string& destination, std::int16_t& count,
+                            std::int16_t& ECode) {
+  ServiceFrame::Scope scope(frame_);
+  std::optional<int> descriptor = handles_.Find(handle);
+  if (!descriptor) {
+    ECode = frame_.CheckDosResult(EBADF);
+    return;
+  }
+  if (position != 0) {
+    ECode = frame_.CheckDosResult(platform_.Seek(*descriptor, position));
+    if (ECode != 0) return;
+    frame_.ClearCriticalCode();
+  }
+  std::span<char> room = GetStringArgument(destination);
+  // DOS counts are unsigned 16-bit; never more than the destination holds.
+  const std::size_t wanted = std::min<std::size_t>(static_cast<std::uint16_t>(count), room.size());
+  std::size_t delivered = 0;
+  while (delivered < wanted) {
+    std::size_t got = 0;
+    int error = platform_.Read(*descriptor, room.data() + delivered, wanted - delivered, got);
+    if (error != 0) {
+      ECode = frame_.CheckDosResult(error);
+      return;
+    }
+    if (got == 0) break;
+    delivered += got;
+  }
+  count = static_cast<std::int16_t>(delivered);
+  ECode = frame_.CheckDosResult(0);
+}
+
+void DosServices::CloseAllFiles() {
+  for (int descriptor : handles_.TakeAll()) platform_.Close(descriptor);
+}
+
+}  // namespace grpaudit::dos

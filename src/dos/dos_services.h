@@ -1,0 +1,86 @@
+#pragma once
+// The DOS-style file and directory services of the configuration phase, on
+// the host. They keep the DOS calling form: every argument is a reference to
+// a field of the caller, results are written back through them, and the last
+// argument, the status, is written on every return: 0 success, 256 + the DOS
+// error code on failure (258 file not found, 259 path not found, 262 invalid
+// handle, 271 invalid drive, 339 failed through the critical-error handler).
+// Paths follow the DOS path rules of dos_path.h. Texts that a service fills
+// end with a NUL written from their first character; a text never changes
+// its length and nothing is written beyond it. No service throws or shows
+// anything.
+
+#include <cstdint>
+#include <string>
+
+#include "dos/critical_error_slot.h"
+#include "dos/handle_table.h"
+#include "dos/platform.h"
+#include "dos/service_frame.h"
+
+namespace grpaudit::dos {
+
+// Room for a directory text: the host's longest path, not DOS's 67
+// characters, so a deep current directory or PATH element still fits.
+inline constexpr int kMaxPathLength = 4096;
+
+// The host is drive C, number 3 (1 = A).
+inline constexpr std::int16_t kCurrentDrive = 3;
+
+class DosServices {
+ public:
+  explicit DosServices(Platform& platform);
+  ~DosServices();  // closes what is still open
+  DosServices(const DosServices&) = delete;
+  DosServices& operator=(const DosServices&) = delete;
+
+  // The current directory without drive and leading separator, `\` between
+  // names ("" for the root), into `directory` (a text of length 0: no
+  // request). `drive` in: 0 (the default drive) or 3; out: the low 8 bits
+  // become 3, also after a failure. `function` is 1, the only code there is.
+  void CurrentDirectory(std::int16_t& function, std::int16_t& drive, std::string& directory,
+                        std::int16_t& ECode);
+
+  // Looks for `name` (up to a NUL) in the current directory, then in each
+  // element of the host's PATH (split at ':'; an empty element ends the
+  // search). On success `directory` gets the element exactly as written ("" for
+  // the current directory) and ECode 0; otherwise ECode 258 and `directory`
+  // untouched. An element that does not fit into `directory` is passed over.
+  // Attribute 0 finds ordinary files; with bit 0x10 directories count too.
+  void SearchPath(std::string& name, std::int16_t& attribute, std::string& directory,
+                  std::int16_t& ECode);
+
+  // Function 0: opens the file `name` (up to a NUL) for reading and gives its
+  // handle. The low 3 bits of `accessCode` must be 0 (read), else 268; the
+  // sharing bits mean nothing on the host, where opens deny nothing. An empty
+  // name closes `handle` instead (262 when it is not open) and leaves the
+  // field as it is. `attribute` is not used.
+  void OpenFile(std::int16_t& function, std::string& name, std::int16_t& accessCode,
+                std::int16_t& attribute, std::int16_t& handle, std::int16_t& ECode);
+
+  // Reads up to `count` bytes (at most the length of `destination`) into
+  // `destination` from its first character, after positioning to `position`
+  // from the start of the file when that is not 0. On success `count` is the
+  // number delivered, fewer at the end of the file; on failure it is left.
+  // `function` is 0, the only code there is.
+  void ReadBlock(std::int16_t& handle, std::int16_t& function, std::int32_t& position,
+                 std::string& destination, std::int16_t& count, std::int16_t& ECode);
+
+  // Closes every file still open, whatever happens; for the program's end.
+  void CloseAllFiles();
+
+  // The slot that device errors report to, and the frame's record of them.
+  CriticalErrorSlot& CriticalErrors() { return slot_; }
+  const ServiceFrame& Frame() const { return frame_; }
+
+ private:
+  // 0 when `name` is a file (or, with `directories`, a directory) there.
+  int LookUp(std::string_view dosPath, bool directories);
+
+  Platform& platform_;
+  CriticalErrorSlot slot_;
+  ServiceFrame frame_{slot_};
+  HandleTable handles_;
+};
+
+}  // namespace grpaudit::dos
