@@ -113,6 +113,9 @@ class RecordingDisplay : public Display {
   int keysTaken = 0;
   int restores = 0;
   double waited = 0;  // seconds spent in WaitForKey and Sleep
+  // Called with the method's name after Bell, Sleep, WaitForKey and Restore
+  // have been recorded; it may throw to make the display fail.
+  std::function<void(std::string_view call)> fault;
 
   bool FullScreen() const override { return fullScreen; }
   int Rows() const override { return rows; }
@@ -126,6 +129,7 @@ class RecordingDisplay : public Display {
     if (!fullScreen) complained.emplace_back(line);
   }
   bool WaitForKey(int milliseconds) override {
+    Fail("WaitForKey");
     if (KeyWaiting()) return true;
     double until = clock_.seconds + milliseconds / 1000.0;
     if (keyAt >= 0 && keyAt <= until) {
@@ -141,12 +145,24 @@ class RecordingDisplay : public Display {
     ++keysTaken;
     return true;
   }
-  void Sleep(int milliseconds) override { Advance(milliseconds / 1000.0); }
-  void Bell() override { bells.push_back(clock_.seconds); }
-  void Restore(const ScreenModel&) override { ++restores; }
+  void Sleep(int milliseconds) override {
+    Advance(milliseconds / 1000.0);
+    Fail("Sleep");
+  }
+  void Bell() override {
+    bells.push_back(clock_.seconds);
+    Fail("Bell");
+  }
+  void Restore(const ScreenModel&) override {
+    ++restores;
+    Fail("Restore");
+  }
 
  private:
   bool KeyWaiting() const { return keyAt >= 0 && keyAt <= clock_.seconds; }
+  void Fail(std::string_view call) {
+    if (fault) fault(call);
+  }
   void Advance(double s) {
     if (s < 0) s = 0;
     clock_.seconds += s;

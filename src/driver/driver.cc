@@ -1,7 +1,9 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "dos/platform.h"
@@ -78,6 +80,20 @@ void ShowPatienceLine(ProgramState& state, ColorPair colors) {
   state.console.Flush();
 }
 
+// The end of a run that the error path did not take: the terminal as it was
+// found, one line on stderr, status 1. It builds no strings, so it works when
+// memory has run out too.
+[[noreturn]] void EndUnhandled(ProgramState& state, const char* what) {
+  try {
+    state.console.Screen().Restore(state.console.Model());
+  } catch (...) {
+    // The message and the status matter more than the screen now.
+  }
+  std::fprintf(stderr, "grpaudit: %s\n", what);
+  state.exitStatus = kExitFailure;
+  throw ProcessEnd{state.exitStatus};
+}
+
 }  // namespace
 
 std::string CommandTail(int argc, char** argv) {
@@ -109,8 +125,7 @@ void RunProgram(ProgramState& state, const std::string& commandTail) {
   state.title3 = kTitle3;
   DrawFrame(state);
 
-  state.trapArmed = true;
-  try {
+  RunWithErrorTrap(state, [&] {
     DosVersion(state.dosVersion);
     if (state.dosVersion > 299) state.openShareMode = 0x40;
 
@@ -130,10 +145,7 @@ void RunProgram(ProgramState& state, const std::string& commandTail) {
     ShowLine(state, 16, kDoneColors, kReportLine);
 
     ShowLine(state, 19, kRunningColors, kFinalLine);
-  } catch (const dos::PlatformFailure& failure) {
-    if (!state.trapArmed) throw;
-    ErrorTrap(state, failure.number);
-  }
+  });
   state.exitStatus = kExitSuccess;
   ShutDown(state);
 }
@@ -155,39 +167,59 @@ void ShowSyntax(ProgramState& state) {
 
 void ShutDown(ProgramState& state) {
   state.trapArmed = false;
-  state.services.CloseAllFiles();
-  if (state.storeNumber > 0) {
-    std::int16_t function = 5, status = 0, count = 0;
-    std::int32_t budget = 0;
-    StoreControl(function, state.storeNumber, budget, count, status);
-  }
-  std::int16_t videoMode = 0, textColumns = 0, egaMemoryKB = 0;
-  ProbeVideo(state.console, videoMode, textColumns, state.screenRows, egaMemoryKB,
-             state.adapterFlags);
-  if (state.screenRows < 2) state.screenRows = 24;
+  // A failure while ending still ends the run, and never as a success.
+  try {
+    state.services.CloseAllFiles();
+    if (state.storeNumber > 0) {
+      std::int16_t function = 5, status = 0, count = 0;
+      std::int32_t budget = 0;
+      StoreControl(function, state.storeNumber, budget, count, status);
+    }
+    std::int16_t videoMode = 0, textColumns = 0, egaMemoryKB = 0;
+    ProbeVideo(state.console, videoMode, textColumns, state.screenRows, egaMemoryKB,
+               state.adapterFlags);
+    if (state.screenRows < 2) state.screenRows = 24;
 
-  Console& console = state.console;
-  console.SetScrollRegion(1, state.screenRows);
-  console.MoveTo(state.screenRows, 79);
-  console.SetColors(kNormalColors.fore, kNormalColors.back);
-  console.PrintLine("");
-  console.Screen().Restore(console.Model());
+    Console& console = state.console;
+    console.SetScrollRegion(1, state.screenRows);
+    console.MoveTo(state.screenRows, 79);
+    console.SetColors(kNormalColors.fore, kNormalColors.back);
+    console.PrintLine("");
+  } catch (...) {
+    state.exitStatus = kExitFailure;
+  }
+  try {
+    state.console.Screen().Restore(state.console.Model());
+  } catch (...) {
+    state.exitStatus = kExitFailure;
+  }
   throw ProcessEnd{state.exitStatus};
+}
+
+void RunGuarded(ProgramState& state, const std::string& commandTail) {
+  try {
+    RunProgram(state, commandTail);
+  } catch (const ProcessEnd&) {
+    throw;
+  } catch (const dos::PlatformFailure& failure) {
+    char what[64];
+    std::snprintf(what, sizeof what, "system failure %d before start-up completed",
+                  static_cast<int>(failure.number));
+    EndUnhandled(state, what);
+  } catch (const std::bad_alloc&) {
+    EndUnhandled(state, "out of memory");
+  } catch (const std::exception& failure) {
+    EndUnhandled(state, failure.what());
+  } catch (...) {
+    EndUnhandled(state, "unexpected failure");
+  }
 }
 
 void RunGrpaudit(int argc, char** argv) {
   std::unique_ptr<Display> display = OpenDisplay();
   Console console(*display);
   ProgramState state(dos::SystemPlatform(), console);
-  try {
-    RunProgram(state, CommandTail(argc, argv));
-  } catch (const dos::PlatformFailure& failure) {
-    // A platform failure before the error trap is armed: no error screen yet.
-    display->Restore(console.Model());
-    std::fprintf(stderr, "grpaudit: system failure %d before start-up completed\n",
-                 failure.number);
-    throw ProcessEnd{kExitFailure};
-  }
+  RunGuarded(state, CommandTail(argc, argv));
 }
 
 }  // namespace grpaudit
