@@ -1,20 +1,217 @@
 #include "store/string_store.h"
 
-namespace grpaudit {
+#include <algorithm>
+#include <cstring>
+#include <new>
 
-// Placeholder until the store lands: function 5 succeeds, everything else
-// reports "not set up".
-void StoreControl(std::int16_t& function, std::int16_t&, std::int32_t&, std::int16_t&,
-                  std::int16_t& status) {
-  status = function == 5 ? 0 : 3;
+#include "store/block_layout.h"
+#include "store/store_table.h"
+
+namespace grpaudit {
+namespace {
+
+using store::BlockView;
+using store::Descriptor;
+using store::StoreSlot;
+
+std::uint8_t* NextChunk(const BlockView& view, const std::uint8_t* chunk) {
+  const std::uint16_t link = store::LoadWord(chunk + store::kNextChunkField);
+  return link == 0 ? nullptr : view.Linked(link);
 }
 
-void StorePut(std::int16_t&, std::int16_t&, std::string&, std::int16_t& status) { status = 3; }
+std::size_t FreeBytes(const std::uint8_t* chunk) {
+  return store::LoadWord(chunk + store::kFreeBytesField);
+}
 
-void StoreGet(std::int32_t& length, std::int16_t&, std::int16_t&, std::string&,
+void ReleaseBlock(StoreSlot& slot) {
+  // Ordinary process memory is always taken back, so a release never fails.
+  slot = StoreSlot{};
+}
+
+// Function 1 on `slot`; returns the status. A slot that is already set up is
+// released first, so a second set-up replaces the store.
+std::int16_t SetUp(StoreSlot& slot, std::int32_t& budget, std::int16_t count) {
+  ReleaseBlock(slot);
+  const std::int64_t units = (static_cast<std::int64_t>(budget) + 15) / 16;
+  if (budget < 0 || units > store::kMaxBlockUnits) return 7;
+
+  const std::size_t blockSize = static_cast<std::size_t>(units) * store::kParagraph;
+  slot.block.reset(new (std::nothrow) std::uint8_t[blockSize]);
+  if (!slot.block) return 1;
+  slot.blockUnits = static_cast<std::uint16_t>(units);
+
+  // From here a failure keeps the block (function 5 gives it back) but leaves
+  // slotCount 0, so nothing stores into a table that was never laid out.
+  if (count < 0 || count >= store::kMaxSlotCount) return 7;
+  const std::size_t slotCount = static_cast<std::size_t>(count) + 1;
+  const std::size_t tableAndWork = slotCount * store::kDescriptorSize + store::kWorkAreaSize;
+  if (tableAndWork >= static_cast<std::size_t>(budget)) return 7;
+
+  // The clear runs in whole words, one past the table and work area.
+  const std::size_t cleared = (tableAndWork / 2 + 1) * 2;
+  std::memset(slot.block.get(), 0, cleared);
+  const std::size_t heapStart =
+      (cleared + store::kParagraph - 1) / store::kParagraph * store::kParagraph;
+  const std::size_t heapSize = blockSize - heapStart;
+  if (heapSize < store::kChunkHeaderSize) return 7;
+
+  slot.heapStart = heapStart;
+  const BlockView view = slot.View();
+  const std::size_t fullChunks = heapSize / store::kChunkSize;
+  const std::size_t rest = heapSize % store::kChunkSize;
+  const std::size_t chunks = fullChunks + (rest > 0 ? 1 : 0);
+  std::int32_t freeTotal = 0;
+  for (std::size_t n = 0; n < chunks; ++n) {
+    std::uint8_t* chunk = view.Chunk(n);
+    const auto end = n < fullChunks ? store::kFullChunkEnd : static_cast<std::uint16_t>(rest);
+    const auto free = static_cast<std::uint16_t>(end - store::kChunkHeaderSize);
+    store::StoreWord(chunk + store::kEndOffsetField, end);
+    store::StoreWord(chunk + store::kFreeBytesField, free);
+    store::StoreWord(chunk + store::kNextChunkField, n + 1 < chunks ? view.LinkTo(n + 1) : 0);
+    store::StoreWord(chunk + store::kPreviousChunkField, n == 0 ? 0 : view.LinkTo(n - 1));
+    chunk[store::kReleasedFlagField] = 0;
+    freeTotal += free;
+  }
+  slot.slotCount = static_cast<std::uint16_t>(slotCount);
+  budget = freeTotal;
+  return 0;
+}
+
+std::int16_t ReleaseAll() {
+  for (std::int16_t number = 0; number < store::kStoreSlots; ++number) {
+    StoreSlot& slot = *store::FindSlot(number);
+    if (slot.blockUnits != 0) ReleaseBlock(slot);
+  }
+  return 0;
+}
+
+// The slot for a put or get of `index`, or nullptr with `status` set.
+StoreSlot* UsableSlot(std::int16_t storeNumber, std::int16_t index, std::int16_t& status) {
+  StoreSlot* slot = store::FindSlot(storeNumber);
+  if (slot == nullptr || slot->slotCount == 0) {
+    status = 3;
+    return nullptr;
+  }
+  if (static_cast<std::uint16_t>(index) > slot->slotCount - 1) {
+    status = 8;
+    return nullptr;
+  }
+  return slot;
+}
+
+void ReleaseRecord(const BlockView& view, std::size_t index, const Descriptor& descriptor) {
+  std::uint8_t* record = view.Record(descriptor);
+  record[store::kStateField] = store::kReleased;
+  store::StoreWord(record + store::kOwnerField, descriptor.length);
+  view.Chunk(descriptor.chunk)[store::kReleasedFlagField] = 1;
+  view.WriteDescriptor(index, Descriptor{});
+}
+
+// Slides the in-use records of chunks that have released ones to the front,
+// chunk by chunk, until one has more than `needed` free bytes.
+std::uint8_t* Compact(const BlockView& view, std::size_t needed) {
+  for (std::uint8_t* chunk = view.Chunk(0); chunk != nullptr; chunk = NextChunk(view, chunk)) {
+    if (chunk[store::kReleasedFlagField] == 0) continue;
+    const std::size_t end = store::LoadWord(chunk + store::kEndOffsetField);
+    const std::size_t usedEnd = end - FreeBytes(chunk);
+    std::size_t read = store::kChunkHeaderSize;
+    std::size_t write = store::kChunkHeaderSize;
+    while (read < usedEnd) {
+      std::uint8_t* record = chunk + read;
+      const std::uint16_t owner = store::LoadWord(record + store::kOwnerField);
+      if (record[store::kStateField] == store::kReleased) {
+        read += store::kRecordHeaderSize + owner;
+        continue;
+      }
+      const std::size_t index = owner / store::kDescriptorSize;
+      Descriptor descriptor = view.ReadDescriptor(index);
+      const std::size_t size = store::kRecordHeaderSize + descriptor.length;
+      if (read != write) std::memmove(chunk + write, record, size);
+      descriptor.offset = static_cast<std::uint16_t>(write + store::kRecordHeaderSize);
+      view.WriteDescriptor(index, descriptor);
+      read += size;
+      write += size;
+    }
+    store::StoreWord(chunk + store::kFreeBytesField, static_cast<std::uint16_t>(end - write));
+    if (end - write > needed) return chunk;
+  }
+  return nullptr;
+}
+
+void PlaceRecord(const BlockView& view, std::uint8_t* chunk, std::size_t index,
+                 const std::string& text) {
+  const std::size_t free = FreeBytes(chunk);
+  const std::size_t start = store::LoadWord(chunk + store::kEndOffsetField) - free;
+  const std::size_t needed = text.size() + store::kRecordHeaderSize;
+  std::uint8_t* record = chunk + start;
+  record[store::kStateField] = store::kInUse;
+  store::StoreWord(record + store::kOwnerField,
+                   static_cast<std::uint16_t>(index * store::kDescriptorSize));
+  std::memcpy(record + store::kRecordHeaderSize, text.data(), text.size());
+  store::StoreWord(chunk + store::kFreeBytesField, static_cast<std::uint16_t>(free - needed));
+  view.WriteDescriptor(index,
+                       Descriptor{static_cast<std::uint8_t>(view.ChunkNumber(chunk)),
+                                  static_cast<std::uint16_t>(start + store::kRecordHeaderSize),
+                                  static_cast<std::uint16_t>(text.size())});
+}
+
+}  // namespace
+
+void StoreControl(std::int16_t& function, std::int16_t& storeNumber, std::int32_t& budget,
+                  std::int16_t& count, std::int16_t& status) {
+  const auto code = static_cast<std::uint16_t>(function);
+  if (code < 1 || code > 8) {
+    status = -1;
+  } else if (code == 1 && budget == 0) {
+    status = 6;
+  } else if (store::FindSlot(storeNumber) == nullptr) {
+    status = 3;
+  } else if (code == 1) {
+    status = SetUp(*store::FindSlot(storeNumber), budget, count);
+  } else if (code == 5) {
+    status = ReleaseAll();
+  } else {
+    status = 0;  // the remaining codes have no work to do
+  }
+}
+
+void StorePut(std::int16_t& storeNumber, std::int16_t& index, std::string& text,
               std::int16_t& status) {
-  length = 0;
-  status = 3;
+  StoreSlot* slot = UsableSlot(storeNumber, index, status);
+  if (slot == nullptr) return;
+  const BlockView view = slot->View();
+  const auto element = static_cast<std::size_t>(index);
+  const Descriptor old = view.ReadDescriptor(element);
+  if (old.offset != 0) ReleaseRecord(view, element, old);
+  status = 0;
+  if (text.empty()) return;
+
+  const std::size_t needed = text.size() + store::kRecordHeaderSize;
+  std::uint8_t* chunk = view.Chunk(0);
+  while (chunk != nullptr && FreeBytes(chunk) <= needed) chunk = NextChunk(view, chunk);
+  if (chunk == nullptr) chunk = Compact(view, needed);
+  if (chunk == nullptr) {
+    status = 10;
+    return;
+  }
+  PlaceRecord(view, chunk, element, text);
+}
+
+void StoreGet(std::int32_t& length, std::int16_t& storeNumber, std::int16_t& index,
+              std::string& buffer, std::int16_t& status) {
+  StoreSlot* slot = UsableSlot(storeNumber, index, status);
+  if (slot == nullptr) return;
+  const BlockView view = slot->View();
+  const Descriptor descriptor = view.ReadDescriptor(static_cast<std::size_t>(index));
+  status = 0;
+  if (buffer.empty()) {
+    length = descriptor.length;
+    return;
+  }
+  const std::size_t taken = std::min<std::size_t>(descriptor.length, buffer.size());
+  if (taken > 0) std::memcpy(buffer.data(), view.Characters(descriptor), taken);
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(taken), buffer.end(), ' ');
+  length = static_cast<std::int32_t>(taken);
 }
 
 }  // namespace grpaudit

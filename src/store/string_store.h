@@ -1,13 +1,15 @@
 #pragma once
 // The string array store: numbered arrays of strings, each kept in one block
 // of ordinary process memory laid out as a descriptor table, a 256-byte work
-// area and a heap of 64 KiB chunks. Service routines take every argument by
-// reference and write their status into the last one (0 = success).
+// area and a heap of 64 KiB chunks (block_layout.h). Service routines take
+// every argument by reference and write their status into the last one
+// (0 = success).
 //
 // Status values: -1 unknown function; 1 no block available; 3 bad store
-// number or store not set up; 5 a block was refused on release; 6 budget 0;
-// 7 bad element count, or table too large for the budget (or a budget the
-// store cannot handle); 8 index out of range; 10 no room even after
+// number or store not set up; 5 a block was refused on release (never, with
+// process memory); 6 budget 0; 7 bad element count, table too large for the
+// budget, or a budget the store cannot handle (negative, over 1,048,560 bytes,
+// or no room left for a chunk); 8 index out of range; 10 no room even after
 // compaction.
 
 #include <cstdint>
@@ -15,14 +17,17 @@
 
 namespace grpaudit {
 
-// function 1: set up store `storeNumber` with `count` + 1 elements in a block
-// of `budget` bytes; on success `budget` becomes the heap's free bytes.
-// function 5: release every store.
+// function 1: set up store `storeNumber` (0-19) with `count` + 1 elements
+// (count 0 to 13,049) in a block of `budget` bytes; on success `budget`
+// becomes the heap's free bytes. Setting up a store that is set up already
+// replaces it. function 5: release every store. Codes 2-4 and 6-8 do nothing.
 void StoreControl(std::int16_t& function, std::int16_t& storeNumber, std::int32_t& budget,
                   std::int16_t& count, std::int16_t& status);
 
 // Stores `text` as element `index`, replacing any earlier value; an empty
-// text leaves the element without a value.
+// text leaves the element without a value, and so does a failure with 10.
+// Records go first-fit into the chunks; space of replaced values is reclaimed
+// by compaction only when no chunk has room.
 void StorePut(std::int16_t& storeNumber, std::int16_t& index, std::string& text,
               std::int16_t& status);
 

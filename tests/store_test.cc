@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store_checks.h"
+
+namespace grpaudit {
+namespace {
+
+using testing::ChunkFacts;
+using testing::Control;
+using testing::Get;
+using testing::LayoutHolds;
+using testing::Put;
+using testing::SetUpStore;
+using testing::StoredValue;
+using testing::TotalFree;
+
+using StoreControlTest = testing::StoreFixture;
+using StorePutGetTest = testing::StoreFixture;
+using StoreModelTest = testing::StoreFixture;
+
+// The heap start for `count` + 1 elements: table, work area, the clear's
+// extra word, then alignment to 16.
+std::int32_t HeapStart(int count) {
+  const int tableAndWork = (count + 1) * 5 + 256;
+  return ((tableAndWork / 2 + 1) * 2 + 15) / 16 * 16;
+}
+
+TEST_F(StoreControlTest, ChecksInOrderAndRejectsBudgetsItCannotHandle) {
+  struct Case {
+    std::int16_t function, number;
+    std::int32_t budget;
+    std::int16_t count, status;
+  } cases[] = {
+      {0, 1, 1000, 10, -1},  // function codes outside 1-8, unsigned
+      {9, 1, 1000, 10, -1},    {-1, 1, 1000, 10, -1},
+      {1, 25, 0, 10, 6},  // budget 0 is seen before the store number
+      {1, 20, 1000, 10, 3},    {1, -1, 1000, 10, 3},
+      {5, 20, 0, 0, 3},        {1, 1, -1, 10, 7},        // negative
+      {1, 1, 1048561, 10, 7},                            // over 65,535 units
+      {1, 1, 1048560, 10, 0},  {1, 1, 70000, 13049, 0},  // count limits
+      {1, 1, 70000, 13050, 7}, {1, 1, 70000, -1, 7},
+      {1, 1, 261, 0, 7},  // table and work area not below the budget
+      {1, 1, 262, 0, 7},  // passes that check, but no room for a chunk
+      {1, 1, 273, 0, 0},  // one 16-byte chunk
+  };
+  for (const Case& c : cases) {
+    testing::ReleaseStores();
+    std::int32_t budget = c.budget;
+    EXPECT_EQ(Control(c.function, c.number, budget, c.count), c.status)
+        << c.function << " " << c.number << " " << c.budget << " " << c.count;
+    if (c.status == 0) {
+      EXPECT_TRUE(LayoutHolds(c.number));
+    } else if (c.status == 7 && c.budget > 0 && c.budget <= 1048560) {
+      // The block was obtained and stays until function 5, but takes no puts.
+      EXPECT_EQ(Put(c.number, 0, "x"), 3);
+      ASSERT_TRUE(ViewStore(c.number));
+      EXPECT_EQ(testing::ReleaseStores(), 0);
+      EXPECT_FALSE(ViewStore(c.number));
+    }
+  }
+}
+
+TEST_F(StoreControlTest, SetUpLaysOutTheNewsgroupStore) {
+  std::int32_t freeBytes = 0;
+  ASSERT_EQ(SetUpStore(1, 1048560, 5000, &freeBytes), 0);
+  const StoreView s = *ViewStore(1);
+  EXPECT_EQ(s.blockUnits, 65535);
+  EXPECT_EQ(s.slotCount, 5001);
+  EXPECT_EQ(s.heapStart, 25264u);
+  std::vector<ChunkFacts> chunks;
+  ASSERT_TRUE(LayoutHolds(1, &chunks));
+  ASSERT_EQ(chunks.size(), 16u);  // 15 full chunks and a rest of 40,256 bytes
+  for (int n = 0; n < 15; ++n) {
+    EXPECT_EQ(chunks[n].endOffset, 65535u);
+    EXPECT_EQ(chunks[n].freeBytes, 65525u);
+  }
+  EXPECT_EQ(chunks[15].endOffset, 40256u);
+  EXPECT_EQ(chunks[15].freeBytes, 40246u);
+  EXPECT_EQ(freeBytes, 15 * 65525 + 40246);
+  EXPECT_EQ(TotalFree(chunks), static_cast<unsigned>(freeBytes));
+  // The chain's back links: the first names the block's start.
+  const std::uint8_t* b = s.block.data();
+  EXPECT_EQ(b[s.heapStart + 6] | b[s.heapStart + 7] << 8, 0);
+  const std::size_t second = s.heapStart + 65536;
+  EXPECT_EQ((b[second + 6] | b[second + 7] << 8) * 16u, s.heapStart);
+  for (std::size_t i = 0; i < 25262; ++i) ASSERT_EQ(b[i], 0) << i;
+}
+
+TEST_F(StoreControlTest, ReleaseWithNothingSetUpChangesNothing) {
+  EXPECT_EQ(testing::ReleaseStores(), 0);
+  for (std::int16_t n = 0; n < 20; ++n) EXPECT_FALSE(ViewStore(n)) << n;
+}
+
+TEST_F(StoreControlTest, ReleaseGivesBackEveryStore) {
+  ASSERT_EQ(SetUpStore(0, 4000, 10), 0);
+  ASSERT_EQ(SetUpStore(19, 4000, 10), 0);
+  std::int32_t budget = 0;
+  EXPECT_EQ(Control(5, 7, budget, 0), 0);  // any valid number releases all
+  EXPECT_FALSE(ViewStore(0));
+  EXPECT_FALSE(ViewStore(19));
+  EXPECT_EQ(Put(0, 1, "x"), 3);
+}
+
+TEST_F(StorePutGetTest, IndexesAndStoreNumbers) {
+  ASSERT_EQ(SetUpStore(1, 1048560, 5000), 0);
+  struct Case {
+    std::int16_t number, index, status;
+  } cases[] = {{1, 5000, 0},   {1, 0, 0}, {1, 5001, 8}, {1, -1, 8},
+               {1, -32768, 8}, {2, 1, 3}, {20, 1, 3},   {-1, 1, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Put(c.number, c.index, "alt.test"), c.status) << c.number << " " << c.index;
+    const testing::Fetched f = Get(c.number, c.index, 10);
+    EXPECT_EQ(f.status, c.status) << c.number << " " << c.index;
+    if (c.status == 0) {
+      EXPECT_EQ(f.buffer, "alt.test  ");
+    }
+  }
+}
+
+TEST_F(StorePutGetTest, FetchWidths) {
+  ASSERT_EQ(SetUpStore(1, 4000, 10), 0);
+  ASSERT_EQ(Put(1, 1, "comp.sources"), 0);
+  ASSERT_EQ(Put(1, 2, "was here"), 0);
+  ASSERT_EQ(Put(1, 2, ""), 0);  // emptied
+  struct Case {
+    std::int16_t index;
+    std::size_t width;
+    std::int32_t length;
+    std::string buffer;
+  } cases[] = {
+      {1, 0, 12, ""},      // empty buffer: stored length, no copy
+      {1, 5, 5, "comp."},  // narrow
+      {1, 12, 12, "comp.sources"},
+      {1, 20, 12, "comp.sources        "},  // filled with blanks
+      {2, 6, 0, "      "},                  // emptied element
+      {2, 0, 0, ""},
+      {3, 4, 0, "    "},  // never stored
+  };
+  for (const Case& c : cases) {
+    const testing::Fetched f = Get(1, c.index, c.width);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.length, c.length) << c.index << " " << c.width;
+    EXPECT_EQ(f.buffer, c.buffer) << c.index << " " << c.width;
+  }
+  EXPECT_TRUE(LayoutHolds(1));
+}
+
+TEST_F(StorePutGetTest, RecordMustLeaveAByteFree) {
+  // One chunk of each kind: a full 65,536-byte chunk, and a short one of 112.
+  struct Case {
+    std::int32_t heap;
+    std::size_t length;
+    std::int16_t status;
+  } cases[] = {
+      {65536, 65521, 0},   // longest string any chunk takes
+      {65536, 65522, 10},  // needed would equal freeBytes
+      {112, 98, 0},
+      {112, 99, 10},
+  };
+  for (const Case& c : cases) {
+    testing::ReleaseStores();
+    std::int32_t freeBytes = 0;
+    ASSERT_EQ(SetUpStore(1, HeapStart(4) + c.heap, 4, &freeBytes), 0);
+    EXPECT_EQ(Put(1, 1, std::string(c.length, 'n')), c.status) << c.heap << " " << c.length;
+    std::vector<ChunkFacts> chunks;
+    ASSERT_TRUE(LayoutHolds(1, &chunks));
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].freeBytes, c.status == 0 ? 1u : static_cast<unsigned>(freeBytes));
+    EXPECT_EQ(StoredValue(1, 1).size(), c.status == 0 ? c.length : 0u);
+  }
+}
+
+// Random puts and fetches against a map, on stores small enough that
+// compaction runs often and puts fail with 10. GRPAUDIT_STORE_STEPS scales the
+// run (default 1: a few thousand steps).
+TEST_F(StoreModelTest, RandomOperationsMatchAMap) {
+  struct Config {
+    const char* name;
+    std::int16_t count;
+    std::int32_t heap;
+    int steps;
+    std::size_t shortMax;  // most strings are 0..shortMax long
+    bool nearChunkLimit;   // and some are 60,000..65,523 long
+  } configs[] = {
+      {"one small chunk", 40, 512, 4000, 60, false},
+      {"two full chunks and a rest", 12, 2 * 65536 + 4096, 600, 2000, true},
+  };
+  long scale = 1;
+  if (const char* env = std::getenv("GRPAUDIT_STORE_STEPS")) scale = std::max(1L, std::atol(env));
+
+  for (const Config& config : configs) {
+    SCOPED_TRACE(config.name);
+    testing::ReleaseStores();
+    std::mt19937 random(20240611);
+    std::int32_t initialFree = 0;
+    ASSERT_EQ(SetUpStore(3, HeapStart(config.count) + config.heap, config.count, &initialFree), 0);
+    std::vector<ChunkFacts> initial;
+    ASSERT_TRUE(LayoutHolds(3, &initial));
+
+    std::map<std::int16_t, std::string> model;
+    int failures = 0, compactions = 0;
+    for (long step = 0; step < config.steps * scale; ++step) {
+      SCOPED_TRACE(step);
+      const auto index = static_cast<std::int16_t>(random() % (config.count + 1));
+      std::size_t length = random() % (config.shortMax + 1);
+      if (random() % 8 == 0) length = 0;
+      if (config.nearChunkLimit && random() % 3 == 0) length = 60000 + random() % 5524;
+      std::string text(length, ' ');
+      for (char& ch : text) ch = static_cast<char>(random() % 256);
+
+      std::vector<ChunkFacts> before;
+      ASSERT_TRUE(LayoutHolds(3, &before));
+      unsigned mostFree = 0;
+      for (const ChunkFacts& c : before) mostFree = std::max(mostFree, c.freeBytes);
+
+      const std::int16_t status = Put(3, index, text);
+      ASSERT_TRUE(status == 0 || (status == 10 && !text.empty())) << status;
+      if (status == 10) ++failures;
+      if (status == 0 && !text.empty() && mostFree <= text.size() + 3) ++compactions;
+      if (status == 0 && !text.empty()) {
+        model[index] = text;
+      } else {
+        model.erase(index);
+      }
+
+      std::vector<ChunkFacts> after;
+      ASSERT_TRUE(LayoutHolds(3, &after));
+      ASSERT_EQ(after.size(), initial.size());
+      for (std::size_t n = 0; n < after.size(); ++n) {
+        ASSERT_EQ(after[n].endOffset, initial[n].endOffset);
+      }
+      for (std::int16_t i = 0; i <= config.count; ++i) {
+        const auto it = model.find(i);
+        const std::string expected = it == model.end() ? "" : it->second;
+        ASSERT_EQ(StoredValue(3, i), expected) << "element " << i;
+        const std::size_t width = random() % (config.shortMax + 2);
+        const testing::Fetched f = Get(3, i, width);
+        ASSERT_EQ(f.status, 0);
+        const std::size_t taken = std::min(width, expected.size());
+        ASSERT_EQ(f.length, static_cast<std::int32_t>(width == 0 ? expected.size() : taken));
+        ASSERT_EQ(f.buffer, expected.substr(0, taken) + std::string(width - taken, ' '));
+      }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(compactions, 0);
+  }
+}
+
+}  // namespace
+}  // namespace grpaudit
