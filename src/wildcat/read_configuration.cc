@@ -1,10 +1,13 @@
 #include "wildcat/read_configuration.h"
 
-#include "driver/program_state.h"
+#include "wildcat/decode_makewild.h"
+#include "wildcat/locate_makewild.h"
 
 namespace grpaudit {
 
-// Placeholder until MAKEWILD.DAT is read: an empty board name.
-void ReadConfiguration(ProgramState& state) { state.boardName.clear(); }
+void ReadConfiguration(ProgramState& state) {
+  LocateMakewild(state);
+  DecodeMakewild(state);
+}
 
 }  // namespace grpaudit

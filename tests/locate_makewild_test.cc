@@ -1,0 +1,129 @@
+#include "wildcat/locate_makewild.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/process_end.h"
+#include "fakes.h"
+#include "run_phase.h"
+#include "temp_tree.h"
+
+namespace grpaudit {
+namespace {
+
+using testing::Harness;
+using testing::RunPhase;
+using testing::TempTree;
+using testing::WorkingDirectory;
+
+constexpr char kNotFound[] = "Unable to locate MAKEWILD.DAT in the DOS path.";
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string Backslashed(std::string text) {
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+struct LocateCase {
+  std::string name;
+  std::vector<std::string> files;  // relative to the tree; the run starts in CWD
+  std::optional<std::string> wchome, path;
+  std::string found;  // the expected makewildPath; empty: not found
+  int ECode = 0;      // when not found
+};
+
+// The cases for a tree at `root` (the host path, without links, as the host
+// reports the current directory).
+std::vector<LocateCase> Cases(const std::string& root) {
+  const std::string dosRoot = Backslashed(root);  // \tmp\grpaudit.xxx
+  const std::string cwd = "C:" + Upper(dosRoot) + "\\CWD\\MAKEWILD.DAT";
+  const std::string wc = root + "/WC";
+  return {
+      {"WCHOME without a separator", {"WC/MAKEWILD.DAT"}, wc, {}, wc + "\\MAKEWILD.DAT"},
+      {"WCHOME ending in /", {"WC/MAKEWILD.DAT"}, wc + "/", {}, wc + "/MAKEWILD.DAT"},
+      {"DOS WCHOME",
+       {"WC/MAKEWILD.DAT"},
+       "C:" + dosRoot + "\\WC",
+       {},
+       "C:" + dosRoot + "\\WC\\MAKEWILD.DAT"},
+      {"DOS WCHOME ending in \\",
+       {"WC/MAKEWILD.DAT"},
+       "C:" + dosRoot + "\\WC\\",
+       {},
+       "C:" + dosRoot + "\\WC\\MAKEWILD.DAT"},
+      {"WCHOME kept in lower case",
+       {"WC/makewild.dat"},
+       "c:" + dosRoot + "\\wc",
+       {},
+       "c:" + dosRoot + "\\wc\\MAKEWILD.DAT"},
+      {"WCHOME with trailing blanks", {"WC/MAKEWILD.DAT", "CWD/MAKEWILD.DAT"}, wc + "  ", {}, cwd},
+      {"WCHOME before the current directory",
+       {"WC/MAKEWILD.DAT", "CWD/MAKEWILD.DAT"},
+       wc,
+       {},
+       wc + "\\MAKEWILD.DAT"},
+      {"WCHOME without the file", {"CWD/MAKEWILD.DAT"}, root + "/EMPTY", {}, cwd},
+      {"current directory, lower case on disk", {"CWD/makewild.dat"}, {}, {}, cwd},
+      {"current directory before PATH",
+       {"CWD/MAKEWILD.DAT", "ONE/MAKEWILD.DAT"},
+       {},
+       root + "/ONE",
+       cwd},
+      {"PATH, lower case on disk",
+       {"ONE/makewild.dat"},
+       {},
+       root + "/NOPE:" + root + "/ONE",
+       "C:" + Upper(root) + "/ONE\\MAKEWILD.DAT"},
+      {"PATH element ending in a separator",
+       {"ONE/MAKEWILD.DAT"},
+       {},
+       root + "/ONE/",
+       "C:" + Upper(root) + "/ONE/MAKEWILD.DAT"},
+      {"empty PATH element", {"ONE/MAKEWILD.DAT"}, {}, root + "/NOPE::" + root + "/ONE", "", 258},
+      {"not found at all", {}, root + "/WC", root + "/NOPE", "", 258},
+      {"no PATH", {}, {}, {}, "", 258},
+      // Found along PATH, but a relative element is taken below the root.
+      {"relative PATH element", {"ONE/MAKEWILD.DAT"}, {}, "../ONE", "", 0},
+  };
+}
+
+TEST(LocateMakewildTest, Places) {
+  const std::size_t count = Cases("/").size();
+  for (std::size_t i = 0; i < count; ++i) {
+    TempTree tree;
+    const LocateCase c = Cases(std::filesystem::canonical(tree.Root()).string())[i];
+    SCOPED_TRACE(c.name);
+    for (const std::string& file : c.files) tree.File(file, "x");
+    WorkingDirectory inside(tree.Dir("CWD"));
+    Harness h;
+    if (c.wchome) h.platform.environment.emplace_back("WCHOME", *c.wchome);
+    if (c.path) h.platform.environment.emplace_back("PATH", *c.path);
+    h.state.Element = 5000;
+    std::optional<int> end = RunPhase([&] { LocateMakewild(h.state); });
+    if (!c.found.empty()) {
+      EXPECT_FALSE(end.has_value());
+      EXPECT_EQ(h.state.makewildPath, c.found);
+      EXPECT_EQ(h.state.errorText, "");
+    } else {
+      EXPECT_EQ(end, kExitFailure);
+      EXPECT_EQ(h.state.errorText, kNotFound);
+      EXPECT_EQ(h.state.ECode, c.ECode);
+      EXPECT_EQ(h.state.makewildPath, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grpaudit
