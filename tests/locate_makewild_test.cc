@@ -121,6 +121,11 @@ TEST(LocateMakewildTest, Places) {
       EXPECT_EQ(h.state.errorText, kNotFound);
       EXPECT_EQ(h.state.ECode, c.ECode);
       EXPECT_EQ(h.state.makewildPath, "");
+      // Rows 20 and 22 of the error screen; the closing line end scrolled them up one.
+      EXPECT_NE(h.Row(19).find(kNotFound), std::string::npos) << h.Row(19);
+      const std::string row22 = c.ECode != 0 ? "ECode error: 258, Element: 5000"
+                                             : ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<";
+      EXPECT_NE(h.Row(21).find(row22), std::string::npos) << h.Row(21);
     }
   }
 }

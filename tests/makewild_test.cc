@@ -43,6 +43,8 @@ std::vector<DecodeCase> DecodeCases() {
   auto fails = [&](const char* name, Makewild m, std::string text) {
     cases.push_back({name, m, std::move(text), 0, "", 0, 0});
   };
+  const char* conferenceText = "Unable to determine maximum conference number.";
+  const char* fileAreasText = "Unable to determine maximum file areas number.";
   Makewild m;
   ok("4.10", m, 4, 250, 120);
   m.version = "40";
@@ -66,26 +68,22 @@ std::vector<DecodeCase> DecodeCases() {
   ok("v4 of 1000 bytes", m, 4, 8224, 8224);
   Makewild v3 = Version3();
   v3.size = 700;
-  fails("v3 of 700 bytes", v3, "Unable to determine maximum conference number.");
+  fails("v3 of 700 bytes", v3, conferenceText);
 
-  v3 = Version3();
-  v3.maxFileAreas = v3.maxConferences = 1000;
-  ok("v3 limits 1000", v3, 3, 1000, 1000);
-  v3.maxConferences = 1001;
-  fails("v3 conferences 1001", v3, "Unable to determine maximum conference number.");
-  v3.maxConferences = 1000;
-  v3.maxFileAreas = 1001;
-  fails("v3 file areas 1001", v3, "Unable to determine maximum file areas number.");
+  for (const auto& [layout, limit] : {std::pair{Version3(), 1000}, std::pair{Makewild{}, 32760}}) {
+    Makewild at = layout;
+    at.maxFileAreas = at.maxConferences = limit;
+    cases.push_back({"at the limit", at, "", at.layout, at.boardName, limit, limit});
+    Makewild over = at;
+    over.maxConferences = limit + 1;
+    fails("conferences over the limit", over, conferenceText);
+    over = at;
+    over.maxFileAreas = limit + 1;
+    fails("file areas over the limit", over, fileAreasText);
+  }
   m = Makewild{};
-  m.maxFileAreas = m.maxConferences = 32760;
-  ok("v4 limits 32760", m, 4, 32760, 32760);
-  m.maxConferences = 32761;
-  fails("v4 conferences 32761", m, "Unable to determine maximum conference number.");
-  m.maxConferences = 32760;
-  m.maxFileAreas = 32761;
-  fails("v4 file areas 32761", m, "Unable to determine maximum file areas number.");
   m.maxFileAreas = m.maxConferences = 0;
-  fails("both maxima 0", m, "Unable to determine maximum conference number.");
+  fails("both maxima 0", m, conferenceText);
 
   m = Makewild{};
   m.boardName = std::string(31, 'B');
@@ -101,7 +99,7 @@ std::vector<DecodeCase> DecodeCases() {
 
 TEST(DecodeMakewildTest, Layouts) {
   for (const DecodeCase& c : DecodeCases()) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(::testing::Message() << c.name << ", layout " << c.file.layout);
     TempTree tree;
     Harness h;
     h.state.makewildPath = tree.File("MAKEWILD.DAT", c.file.Bytes()).string();
