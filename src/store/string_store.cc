@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
+#include "dos/string_argument.h"
 #include "store/block_layout.h"
 #include "store/store_table.h"
 
@@ -139,7 +141,7 @@ std::uint8_t* Compact(const BlockView& view, std::size_t needed) {
 }
 
 void PlaceRecord(const BlockView& view, std::uint8_t* chunk, std::size_t index,
-                 const std::string& text) {
+                 std::span<const char> text) {
   const std::size_t free = FreeBytes(chunk);
   const std::size_t start = store::LoadWord(chunk + store::kEndOffsetField) - free;
   const std::size_t needed = text.size() + store::kRecordHeaderSize;
@@ -184,9 +186,10 @@ void StorePut(std::int16_t& storeNumber, std::int16_t& index, std::string& text,
   const Descriptor old = view.ReadDescriptor(element);
   if (old.offset != 0) ReleaseRecord(view, element, old);
   status = 0;
-  if (text.empty()) return;
+  const std::span<const char> characters = dos::GetStringArgument(text);
+  if (characters.empty()) return;
 
-  const std::size_t needed = text.size() + store::kRecordHeaderSize;
+  const std::size_t needed = characters.size() + store::kRecordHeaderSize;
   std::uint8_t* chunk = view.Chunk(0);
   while (chunk != nullptr && FreeBytes(chunk) <= needed) chunk = NextChunk(view, chunk);
   if (chunk == nullptr) chunk = Compact(view, needed);
@@ -194,7 +197,7 @@ void StorePut(std::int16_t& storeNumber, std::int16_t& index, std::string& text,
     status = 10;
     return;
   }
-  PlaceRecord(view, chunk, element, text);
+  PlaceRecord(view, chunk, element, characters);
 }
 
 void StoreGet(std::int32_t& length, std::int16_t& storeNumber, std::int16_t& index,
@@ -204,13 +207,14 @@ void StoreGet(std::int32_t& length, std::int16_t& storeNumber, std::int16_t& ind
   const BlockView view = slot->View();
   const Descriptor descriptor = view.ReadDescriptor(static_cast<std::size_t>(index));
   status = 0;
-  if (buffer.empty()) {
+  const std::span<char> room = dos::GetStringArgument(buffer);
+  if (room.empty()) {
     length = descriptor.length;
     return;
   }
-  const std::size_t taken = std::min<std::size_t>(descriptor.length, buffer.size());
-  if (taken > 0) std::memcpy(buffer.data(), view.Characters(descriptor), taken);
-  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(taken), buffer.end(), ' ');
+  const std::size_t taken = std::min<std::size_t>(descriptor.length, room.size());
+  if (taken > 0) std::memcpy(room.data(), view.Characters(descriptor), taken);
+  std::fill(room.begin() + static_cast<std::ptrdiff_t>(taken), room.end(), ' ');
   length = static_cast<std::int32_t>(taken);
 }
 

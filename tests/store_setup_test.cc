@@ -1,0 +1,109 @@
+#include "driver/store_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "dos/memory_pool.h"
+#include "fakes.h"
+#include "run_phase.h"
+#include "store/store_view.h"
+#include "store_checks.h"
+
+namespace grpaudit {
+namespace {
+
+using testing::Harness;
+using testing::RunPhase;
+
+using StoreSetUpTest = testing::StoreFixture;
+
+const std::string kPoolFailure = "Unable to use Setmem";
+
+bool ScreenShows(const Harness& h, const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (h.Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(MemoryPoolTest, SettingAndChanges) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::int32_t size;
+    std::int32_t delta, after;
+  } cases[] = {
+      {std::nullopt, 1064944, -1048576, 16368},
+      {"", 1064944, 10, 1064954},  // empty counts as unset
+      {"20000", 20000, -20000, 0},
+      {"20000", 20000, -20001, 20000},            // below 0: not honoured
+      {"2147483647", 2147483647, 1, 2147483647},  // beyond 32 bits: not honoured
+      {"2147483648", 0, 16368, 0},                // unreadable settings honour nothing
+      {"1e6", 0, 16368, 0},
+      {"-5", 0, 16368, 0},
+      {" 20000", 0, 16368, 0},
+  };
+  for (const Case& c : cases) {
+    testing::FakePlatform platform;
+    if (c.setting) platform.environment.emplace_back("GRPAUDIT_MEMORY", *c.setting);
+    dos::MemoryPool pool(platform);
+    EXPECT_EQ(pool.Size(), c.size) << c.setting.value_or("(unset)");
+    EXPECT_EQ(pool.Change(c.delta), c.after) << c.setting.value_or("(unset)");
+    EXPECT_EQ(pool.Size(), c.after);
+  }
+}
+
+TEST_F(StoreSetUpTest, DefaultPoolGivesTheLargestStore) {
+  Harness h;
+  EXPECT_EQ(RunPhase([&] { SetUpStore(h.state); }), std::nullopt);
+  EXPECT_EQ(h.state.ECode, 0);
+  EXPECT_EQ(h.state.storeNumber, 1);
+  EXPECT_EQ(h.state.Element, 5000);
+  EXPECT_EQ(h.state.storeBudget, 15 * 65525 + 40246);  // the heap's free bytes
+  ASSERT_TRUE(ViewStore(1));
+  EXPECT_EQ(ViewStore(1)->blockUnits, 65535);
+  EXPECT_EQ(ViewStore(1)->slotCount, 5001);
+}
+
+// Every failing set-up ends the run with status 1; ShutDown leaves no store.
+TEST_F(StoreSetUpTest, FailuresEndTheRun) {
+  struct Case {
+    std::string setting;
+    bool poolFails;
+    std::int16_t ECode;
+  } cases[] = {
+      {"lots", true, 0},     {"-1", true, 0}, {"16384", false, 6},  // budget 0
+      {"16383", false, 7},                                          // negative budget
+      {"20000", false, 7},    // smaller than the descriptor table
+      {"1064945", false, 7},  // over 65,535 units
+  };
+  for (const Case& c : cases) {
+    for (bool fullScreen : {true, false}) {
+      SCOPED_TRACE(c.setting + (fullScreen ? " full screen" : " plain"));
+      Harness h;
+      h.display.fullScreen = fullScreen;
+      h.platform.environment.emplace_back("GRPAUDIT_MEMORY", c.setting);
+      EXPECT_EQ(RunPhase([&] { SetUpStore(h.state); }), 1);
+      EXPECT_FALSE(ViewStore(1));
+      EXPECT_EQ(h.state.ECode, c.ECode);
+      if (c.poolFails) {
+        EXPECT_EQ(h.state.storeNumber, 0);
+        // Printed on row 22 from column 30; ShutDown's last line end has
+        // scrolled it up one row.
+        EXPECT_EQ(h.Row(21, 30, 49), kPoolFailure);
+        EXPECT_EQ(h.Row(21, 1, 29), std::string(29, ' '));
+        EXPECT_EQ(h.display.complained,
+                  fullScreen ? std::vector<std::string>{} : std::vector<std::string>{kPoolFailure});
+      } else {
+        EXPECT_EQ(h.state.storeNumber, 1);
+        EXPECT_EQ(h.state.Element, 5000);
+        EXPECT_FALSE(ScreenShows(h, kPoolFailure));
+        EXPECT_TRUE(ScreenShows(h, "ECode error: " + std::to_string(c.ECode) + ", Element: 5000"));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grpaudit
