@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "driver/driver.h"
 #include "driver/process_end.h"
 #include "fakes.h"
+#include "run_phase.h"
 
 namespace grpaudit {
 namespace {
 
 using testing::Harness;
+using testing::RunPhase;
 
 const std::string kWriteDown = ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<";
 const std::string kFiveSeconds = " Program will terminate in 5 seconds - or strike any key ";
@@ -60,17 +63,6 @@ void PrepareScreen(Harness& h) {
     h.console.Print("stale " + std::to_string(row));
   }
   h.state.Element = 5000;
-}
-
-// Runs a whole failure path; the exit status it ends with.
-int EndStatus(const std::function<void()>& path) {
-  try {
-    path();
-  } catch (const ProcessEnd& end) {
-    return end.status;
-  }
-  ADD_FAILURE() << "the path returned";
-  return -1;
 }
 
 enum class Entry { kTrap, kFinishFailure, kECodeScreen };
@@ -117,12 +109,12 @@ const EndCase kEndCases[] = {
 };
 // clang-format on
 
-int RunCase(Harness& h, const EndCase& c) {
+std::optional<int> RunCase(Harness& h, const EndCase& c) {
   PrepareScreen(h);
   h.state.errorText = c.errorText;
   h.state.ECode = c.ECode;
   h.state.Element = c.Element;
-  return EndStatus([&] {
+  return RunPhase([&] {
     switch (c.entry) {
       case Entry::kTrap:
         ErrorTrap(h.state, c.number);
@@ -190,7 +182,7 @@ TEST(ErrorPathTest, PlainModeTellsALongTextWhole) {
   h.display.fullScreen = false;
   PrepareScreen(h);
   h.state.errorText = "Problem reading " + std::string(90, 'L');
-  EXPECT_EQ(EndStatus([&] { ErrorTrap(h.state, 53); }), kExitFailure);
+  EXPECT_EQ(RunPhase([&] { ErrorTrap(h.state, 53); }), kExitFailure);
   ASSERT_FALSE(h.display.complained.empty());
   EXPECT_EQ(h.display.complained[0], h.state.errorText);
   EXPECT_EQ(EndRow(h, 20), h.state.errorText.substr(0, 76));
@@ -207,7 +199,7 @@ TEST(ErrorPathTest, AKeyEndsTheCountdownAndIsTaken) {
     Harness h;
     PrepareScreen(h);
     h.display.keyAt = h.platform.seconds + c.keyAfter;
-    EXPECT_EQ(EndStatus([&] { ErrorTrap(h.state, c.number); }), kExitFailure);
+    EXPECT_EQ(RunPhase([&] { ErrorTrap(h.state, c.number); }), kExitFailure);
     EXPECT_NEAR(h.display.waited - kTones, c.wait, 0.11);
     EXPECT_EQ(h.display.keysTaken, 1);
     EXPECT_EQ(h.display.restores, 1);
@@ -231,7 +223,7 @@ TEST(ErrorPathTest, AFailureInsideThePathEndsItWithoutLooping) {
       throw dos::PlatformFailure{57};
     };
     h.state.errorText = kLogProblem;
-    EXPECT_EQ(EndStatus([&] { ErrorTrap(h.state, 53); }), kExitFailure);
+    EXPECT_EQ(RunPhase([&] { ErrorTrap(h.state, 53); }), kExitFailure);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(h.display.restores, 1);
     EXPECT_LE(h.display.bells.size(), 2u);
@@ -245,7 +237,7 @@ TEST(ErrorPathTest, ShutDownThatFailsDoesNotReportSuccess) {
     if (call == "Restore") throw std::runtime_error("terminal gone");
   };
   h.state.exitStatus = kExitSuccess;
-  EXPECT_EQ(EndStatus([&] { ShutDown(h.state); }), kExitFailure);
+  EXPECT_EQ(RunPhase([&] { ShutDown(h.state); }), kExitFailure);
   EXPECT_EQ(h.display.restores, 1);
 }
 
@@ -264,7 +256,7 @@ TEST(ErrorTrapTest, ArmedTrapTakesPlatformFailuresAndLackOfMemory) {
     SCOPED_TRACE(c.name);
     Harness h;
     PrepareScreen(h);
-    EXPECT_EQ(EndStatus([&] { RunWithErrorTrap(h.state, c.fail); }), kExitFailure);
+    EXPECT_EQ(RunPhase([&] { RunWithErrorTrap(h.state, c.fail); }), kExitFailure);
     EXPECT_EQ(EndRow(h, c.row), Centred(c.text));
     EXPECT_EQ(h.display.bells.size(), 2u);
     EXPECT_EQ(h.display.restores, 1);
@@ -299,7 +291,7 @@ TEST(ErrorTrapTest, FailureBeforeTheTrapIsOneLineAndStatus1) {
       return 0;
     };
     ::testing::internal::CaptureStderr();
-    const int status = EndStatus([&] { RunGuarded(h.state, "C:\\WC\\UUCP.LOG"); });
+    const std::optional<int> status = RunPhase([&] { RunGuarded(h.state, "C:\\WC\\UUCP.LOG"); });
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, kExitFailure);
     EXPECT_EQ(err, c.line);
