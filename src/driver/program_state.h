@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/dos_services.h"
+#include "logscan/group_index.h"
 
 namespace grpaudit {
 
@@ -87,6 +88,8 @@ struct ProgramState {
   std::string storedName;
   std::int32_t maxNameLength = 0;
   std::int32_t fetchedLength = 0;
+  // Beside the store: from each stored name to its element.
+  GroupIndex groupIndex;
 
   // Report.
   std::string reportTitle;

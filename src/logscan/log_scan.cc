@@ -1,13 +1,69 @@
 #include "logscan/log_scan.h"
 
+#include <string>
+
+#include "dos/dos_error.h"
+#include "dos/dos_path.h"
+#include "dos/platform.h"
+#include "dos/platform_failure.h"
 #include "driver/program_state.h"
+#include "logscan/log_reader.h"
+#include "logscan/split_group_list.h"
 
 namespace grpaudit {
+namespace {
 
-// Placeholder until the log is read.
+constexpr std::int16_t kFileNotFound = 53;
+// DOS has no text-file failure of its own for an unknown drive; "device
+// unavailable" says best what happened.
+constexpr std::int16_t kDeviceUnavailable = 68;
+
+// The log, open for reading; closed when it goes.
+class OpenLog {
+ public:
+  OpenLog(dos::Platform& platform, const std::string& dosPath) : platform_(platform) {
+    // DOS opens no file by a pattern; the host might, for a name that
+    // really holds a '*' or '?'.
+    if (dosPath.find_first_of("*?") != std::string::npos) {
+      throw dos::PlatformFailure{kFileNotFound};
+    }
+    std::string hostPath;
+    int error = dos::ResolvePath(platform, dosPath, hostPath);
+    if (error == dos::kInvalidDrive) throw dos::PlatformFailure{kDeviceUnavailable};
+    if (error == 0) error = platform.OpenRead(hostPath, fd_);
+    if (error != 0) throw dos::PlatformFailure{dos::FailureNumberForErrno(error)};
+  }
+  ~OpenLog() {
+    // Closing a file that was only read loses nothing, so its result does
+    // not matter.
+    if (fd_ >= 0) platform_.Close(fd_);
+  }
+  OpenLog(const OpenLog&) = delete;
+  OpenLog& operator=(const OpenLog&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  dos::Platform& platform_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
 void ScanLog(ProgramState& state) {
-  state.Element = 1;
-  state.groupCount = 0;
+  state.errorText = "Problem reading " + state.logPath;
+  state.screenPage = 0;
+  state.spinnerRow = 13;
+  state.spinnerColumn = 60;
+  {
+    OpenLog log(state.platform, state.logPath);
+    state.Element = 1;
+    state.groupCount = 0;
+    state.groupIndex.Clear();
+    LogReader reader(state.platform, log.fd());
+    while (reader.NextReport(state.groupListText)) SplitGroupList(state);
+  }
+  state.errorText.clear();
 }
 
 }  // namespace grpaudit

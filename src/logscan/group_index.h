@@ -1,0 +1,45 @@
+#pragma once
+// The index kept beside the newsgroup store: from a name to the element that
+// holds it. A look-up costs one hash probe instead of a fetch and compare of
+// every stored name, so a scan costs time in proportion to the log. The
+// index keeps its own copy of the names; the store's copies stay where the
+// report's sort needs them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grpaudit {
+
+class GroupIndex {
+ public:
+  // The element that holds `name`, or 0 when none does.
+  std::int16_t Find(std::string_view name) const;
+  // Records `name`, not recorded yet, as element `element` (1 or more).
+  void Add(std::string_view name, std::int16_t element);
+  // The name recorded as `element`; empty when there is none.
+  std::string_view Name(std::int16_t element) const;
+  // Forgets every name.
+  void Clear();
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int16_t element = 0;  // 0: free
+  };
+  struct Entry {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+
+  void Place(std::uint32_t hash, std::int16_t element);
+
+  std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
+  std::vector<Entry> entries_;  // by element
+  std::string names_;           // every recorded name, back to back
+  std::size_t count_ = 0;
+};
+
+}  // namespace grpaudit

@@ -1,0 +1,343 @@
+#include "logscan/log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "allocation_probe.h"
+#include "dos/platform_failure.h"
+#include "fakes.h"
+#include "log_fixtures.h"
+#include "logscan/log_reader.h"
+#include "logscan/split_group_list.h"
+#include "temp_tree.h"
+
+namespace grpaudit {
+namespace {
+
+using namespace std::string_literals;
+using testing::CountingLine;
+using testing::FakePlatform;
+using testing::Harness;
+using testing::ReferenceReports;
+using testing::TempTree;
+
+const std::string M(NotExistMarker);
+
+std::vector<std::string> ReadReports(FakePlatform& platform, const std::string& path,
+                                     std::size_t blockSize, std::size_t holdLimit) {
+  int fd = -1;
+  EXPECT_EQ(platform.OpenRead(path, fd), 0);
+  std::vector<std::string> reports;
+  std::string text;
+  LogReader reader(platform, fd, blockSize, holdLimit);
+  while (reader.NextReport(text)) reports.push_back(text);
+  platform.Close(fd);
+  return reports;
+}
+
+struct LineCase {
+  const char* rule;
+  std::string log;
+  std::vector<std::string> reports;
+};
+
+// clang-format off
+const LineCase kLineCases[] = {
+    {"the worked example", "* alt.test, ,Comp.Misc,alt.test , do(es) not exist in NEWSGROUPS.DAT\r\n",
+     {"alt.test, ,Comp.Misc,alt.test , "}},
+    {"a marker at position 4 does not count", "abc" + M + "X\r\n", {}},
+    {"a marker at position 5 counts", "abcd" + M + "X\r\n", {"cd "}},
+    {"the first two characters are never kept", "alt.test" + M + "NEWSGROUPS.DAT", {"t.test "}},
+    {"only the first marker counts", "xx alt.a" + M + "x" + M + "y\r\n", {" alt.a "}},
+    {"a first marker too early hides a later one", "ab" + M + "xx yy" + M + "y\r\n", {}},
+    {"an LF alone does not end a line", "xxab" + M + "X\nxxcd" + M + "Y\n", {"ab "}},
+    {"a CR right after an ordinary LF is ordinary", "xx\n\rb" + M + "X", {"\n\rb "}},
+    {"the next CR ends the line", "xx\n\r\rxxbc" + M + "X", {"bc "}},
+    {"an LF right after a line-ending CR goes with it", "q\r\nxycd" + M + "X\r\n", {"cd "}},
+    {"a second LF belongs to the next line", "q\r\n\nxyc" + M + "X\r\n", {"yc "}},
+    {"a CR after the taken LF ends an empty line", "q\r\n\rxxbc" + M + "X", {"bc "}},
+    {"NULs are dropped before the search", "x\0xab"s + M + "X", {"ab "}},
+    {"a NUL inside the marker", "xxab do(e\0s) not exist in X"s, {"ab "}},
+    {"a NUL between CR and LF keeps the LF", "q\r\0\nxyc"s + M + "X", {"yc "}},
+    {"a NUL between LF and CR lets the CR end the line", "xxa\n\0\rxxbc"s + M + "X", {"bc "}},
+    {"the input ends at Ctrl-Z", "xxab" + M + "X\r\n\x1Axxcd" + M + "Y\r\n", {"ab "}},
+    {"a Ctrl-Z cuts the line it is in", "xxab do(es) not e\x1Axist in X\r\n", {}},
+    {"a last line without CR is read", "xx\r\nxxab" + M + "X", {"ab "}},
+    {"a marker cut by a line end", "xxab do(es) not\r\n exist in X\r\n", {}},
+    {"an empty log", "", {}},
+    {"two counting lines", CountingLine("a,b") + "noise\r\n" + CountingLine("cd"), {"a,b ", "cd "}},
+};
+// clang-format on
+
+TEST(LogReaderTest, LineRulesWhereverTheBlocksEnd) {
+  TempTree tree;
+  FakePlatform platform;
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(ReferenceReports(c.log), c.reports);
+    const std::string path = tree.File("log", c.log).string();
+    for (std::size_t block = 1; block <= c.log.size() + 1; ++block) {
+      for (std::size_t hold : {std::size_t{21}, std::size_t{30}, LogReader::kDefaultHoldLimit}) {
+        ASSERT_EQ(ReadReports(platform, path, block, hold), c.reports)
+            << "block " << block << ", hold " << hold;
+      }
+    }
+  }
+}
+
+// Random logs built from the pieces that matter (line ends, NULs, Ctrl-Z,
+// parts of the marker), read in blocks of every kind of size, with the line
+// held whole or let go early, from a file that can seek and from one that
+// cannot: always what the plain reading gives.
+TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
+  const std::vector<std::string> pieces = {
+      "\r", "\n", "\r\n", "\0"s, "a", "bc", " ", ",", "(", M, M, "do(es)", " do(e", "s) not exist in ",
+      "xx alt.test, comp.misc", std::string(40, 'y'), "\x1A"};
+  std::mt19937 random(5);
+  TempTree tree;
+  FakePlatform seekable;
+  FakePlatform pipe;
+  pipe.fault = [](std::string_view operation, const std::string&) {
+    return operation == "Seek" ? ESPIPE : 0;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) {
+      std::size_t piece = random() % pieces.size();
+      if (piece == pieces.size() - 1 && random() % 4 != 0) piece = 0;  // Ctrl-Z seldom
+      log += pieces[piece];
+    }
+    const std::vector<std::string> expected = ReferenceReports(log);
+    const std::string path = tree.File("log", log).string();
+    for (std::size_t block : {1, 2, 3, 7, 20, 64, 4096}) {
+      for (std::size_t hold : {21, 33, 1 << 20}) {
+        ASSERT_EQ(ReadReports(seekable, path, block, hold), expected) << round << "/" << block;
+        ASSERT_EQ(ReadReports(pipe, path, block, hold), expected) << round << "/" << block;
+      }
+    }
+  }
+}
+
+// A log served from a formula instead of a file: one long line of 'y' with
+// the marker at `markerAt` (0: none), then a short counting line.
+class LongLineLog : public FakePlatform {
+ public:
+  LongLineLog(std::size_t lineLength, std::size_t markerAt)
+      : lineLength_(lineLength), markerAt_(markerAt) {}
+
+  int OpenRead(const std::string&, int& fd) override {
+    fd = 99;
+    offset_ = 0;
+    return 0;
+  }
+  int Seek(int, std::int64_t position) override {
+    offset_ = static_cast<std::size_t>(position);
+    return 0;
+  }
+  int Close(int) override { return 0; }
+  int Read(int, void* buffer, std::size_t size, std::size_t& got) override {
+    const std::size_t total = lineLength_ + tail_.size();
+    got = std::min(size, total - std::min(offset_, total));
+    char* out = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < got;) {
+      const std::size_t at = offset_ + i;
+      if (at >= lineLength_) {
+        out[i++] = tail_[at - lineLength_];
+      } else if (markerAt_ != 0 && at >= markerAt_ - 1 && at < markerAt_ - 1 + M.size()) {
+        out[i++] = M[at - (markerAt_ - 1)];
+      } else {
+        const std::size_t run = std::min(got - i, markerAt_ != 0 && at < markerAt_ - 1
+                                                      ? markerAt_ - 1 - at
+                                                      : lineLength_ - at);
+        std::memset(out + i, 'y', run);
+        i += run;
+      }
+    }
+    offset_ += got;
+    return 0;
+  }
+
+ private:
+  std::size_t lineLength_, markerAt_;
+  std::size_t offset_ = 0;
+  std::string tail_ = "\r\n" + CountingLine("after");
+};
+
+TEST(LogReaderTest, ALongLineCostsMemoryOnlyUpToItsMarker) {
+  constexpr std::size_t kLine = 256u << 20;
+  {
+    LongLineLog log(kLine, 0);
+    testing::ResetLargestAllocation();
+    EXPECT_EQ(ReadReports(log, "log", LogReader::kDefaultBlockSize, LogReader::kDefaultHoldLimit),
+              std::vector<std::string>{"after "});
+    EXPECT_LT(testing::LargestAllocation(), std::size_t{4} << 20);
+  }
+  {
+    constexpr std::size_t kMarkerAt = 3u << 20;
+    LongLineLog log(16u << 20, kMarkerAt);
+    testing::ResetLargestAllocation();
+    const std::vector<std::string> reports =
+        ReadReports(log, "log", LogReader::kDefaultBlockSize, LogReader::kDefaultHoldLimit);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].size(), kMarkerAt - 2);
+    EXPECT_EQ(reports[0].find_first_not_of('y'), kMarkerAt - 3);  // the marker's blank
+    EXPECT_EQ(reports[1], "after ");
+    EXPECT_LT(testing::LargestAllocation(), std::size_t{16} << 20);
+  }
+}
+
+// The names handed on, in order: the store's elements (all names differ).
+std::vector<std::string> Stored(ProgramState& state) {
+  std::vector<std::string> names;
+  for (std::int16_t e = 1; e <= state.groupCount; ++e) {
+    std::string buffer(static_cast<std::size_t>(state.maxNameLength), ' ');
+    std::int32_t length = 0;
+    std::int16_t status = 0;
+    StoreGet(length, state.storeNumber, e, buffer, status);
+    names.push_back(buffer.substr(0, static_cast<std::size_t>(length)));
+  }
+  return names;
+}
+
+TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
+  const struct {
+    std::string list;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"alt.test, ,Comp.Misc,alt.x , ", {"alt.test", "Comp.Misc", "alt.x"}},
+      {",,a,,b,", {"a", "b"}},
+      {"  alt.test  ", {"alt.test"}},
+      {"a b,\tc\t, d\te ", {"a b", "\tc\t", "d\te"}},
+      {"Comp.Misc,comp.misc", {"Comp.Misc", "comp.misc"}},
+      {" , ,, ", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    Harness h;
+    testing::SetUpNewsgroupStore(h.state);
+    h.state.spinnerChars = "\\|/-";
+    h.state.groupListText = c.list;
+    SplitGroupList(h.state);
+    EXPECT_EQ(Stored(h.state), c.names);
+    EXPECT_EQ(h.state.spinnerIndex, static_cast<std::int16_t>(c.names.size()));
+    EXPECT_EQ(h.state.groupListText, "");
+  }
+}
+
+TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
+  Harness h;
+  testing::SetUpNewsgroupStore(h.state);
+  h.state.spinnerChars = "\\|/-";
+  h.state.screenPage = 0;
+  h.state.spinnerRow = 13;
+  h.state.spinnerColumn = 60;
+  h.console.MoveTo(5, 7);
+  const std::uint8_t attribute = h.Attr(13, 60);
+  std::string shown;
+  for (const char* list : {"a,", "a", " , ", "b", "c", "a"}) {
+    h.state.groupListText = list;
+    SplitGroupList(h.state);
+    shown += h.Row(13, 60, 60);
+  }
+  EXPECT_EQ(shown, "\\||/-\\");  // the empty list moved nothing
+  EXPECT_EQ(h.state.spinnerIndex, 1);
+  EXPECT_EQ(h.Attr(13, 60), attribute);
+  EXPECT_EQ(h.console.Model().cursorRow, 5);
+  EXPECT_EQ(h.console.Model().cursorColumn, 7);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(ScanLogTest, CollectsTheNamesOfTheLogFoundThroughItsDosPath) {
+  TempTree tree;
+  tree.File("wc/uucp.log", "12/01 10:00:00 uuxqt started\r\n" +
+                               CountingLine("alt.test, ,Comp.Misc,alt.test , ") +
+                               "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
+  Harness h;
+  testing::SetUpNewsgroupStore(h.state);
+  h.state.spinnerChars = "\\|/-";
+  h.state.logPath = Upper(tree.Dos("wc\\uucp.log"));
+  h.state.Element = 5000;
+  ScanLog(h.state);
+  EXPECT_EQ(Stored(h.state), (std::vector<std::string>{"alt.test", "Comp.Misc", "comp.misc"}));
+  EXPECT_EQ(h.state.groupCount, 3);
+  EXPECT_EQ(h.state.Element, 1);  // the last name was the first one's repeat
+  EXPECT_EQ(h.state.maxNameLength, 9);
+  EXPECT_EQ(h.state.spinnerIndex, 1);  // five names: the fifth shows the backslash
+  EXPECT_EQ(h.Row(13, 60, 60), "\\");
+  EXPECT_EQ(h.state.errorText, "");
+}
+
+TEST(ScanLogTest, AnEmptyLogLeavesNothingAndStartsAfresh) {
+  TempTree tree;
+  tree.File("UUCP.LOG", "no reports here\r\n");
+  Harness h;
+  testing::SetUpNewsgroupStore(h.state);
+  h.state.candidateName = "left.over";
+  h.state.groupCount = 0;
+  h.state.groupIndex.Add("left.over", 1);
+  h.state.logPath = tree.Dos("UUCP.LOG");
+  ScanLog(h.state);
+  EXPECT_EQ(h.state.groupCount, 0);
+  EXPECT_EQ(h.state.Element, 1);
+  EXPECT_EQ(h.state.spinnerIndex, 0);
+  EXPECT_EQ(h.state.groupIndex.Find("left.over"), 0);
+}
+
+TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
+  TempTree tree;
+  tree.File("UUCP.LOG", CountingLine("alt.test"));
+  tree.Dir("LOGS");
+  const struct {
+    const char* name;
+    std::string logPath;
+    const char* failingOperation;
+    int error;
+    std::int16_t number;
+  } cases[] = {
+      {"no such file", tree.Dos("NONE.LOG"), nullptr, 0, 53},
+      {"a pattern", tree.Dos("*.LOG"), nullptr, 0, 53},
+      {"a directory", tree.Dos("LOGS"), nullptr, 0, 75},
+      {"no such directory", tree.Dos("NONE\\UUCP.LOG"), nullptr, 0, 76},
+      {"another drive", "D:\\UUCP.LOG", nullptr, 0, 68},
+      {"access refused", tree.Dos("UUCP.LOG"), "OpenRead", EACCES, 70},
+      {"no handle left", tree.Dos("UUCP.LOG"), "OpenRead", EMFILE, 67},
+      {"a read fails", tree.Dos("UUCP.LOG"), "Read", EIO, 57},
+      {"disk not ready", tree.Dos("UUCP.LOG"), "Read", ENOMEDIUM, 71},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    testing::SetUpNewsgroupStore(h.state);
+    h.platform.fault = [&](std::string_view operation, const std::string&) {
+      return c.failingOperation != nullptr && operation == c.failingOperation ? c.error : 0;
+    };
+    h.state.logPath = c.logPath;
+    h.state.Element = 5000;
+    std::int16_t number = 0;
+    try {
+      ScanLog(h.state);
+    } catch (const dos::PlatformFailure& failure) {
+      number = failure.number;
+    }
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(h.state.errorText, "Problem reading " + c.logPath);
+    if (c.failingOperation == nullptr || std::string_view(c.failingOperation) == "OpenRead") {
+      EXPECT_EQ(h.state.Element, 5000);  // set only once the log is open
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grpaudit

@@ -1,0 +1,208 @@
+#include "logscan/report_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dos/fatal_signals.h"
+#include "fakes.h"
+#include "log_fixtures.h"
+#include "logscan/group_collection.h"
+#include "temp_tree.h"
+
+namespace grpaudit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ErrorRow;
+using testing::Harness;
+using testing::RunPhase;
+using testing::TempTree;
+using testing::WorkingDirectory;
+
+const std::string kEarlier = "an earlier report\r\n<eof>\r\n";
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A run in a directory of its own, with the names collected as the scan
+// would leave them.
+class ReportTest : public ::testing::Test {
+ protected:
+  ReportTest() : here(tree.Root()) { testing::SetUpNewsgroupStore(h.state); }
+
+  void Collect(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      h.state.candidateName = name;
+      FindOrAddGroup(h.state);
+    }
+  }
+  std::string Report() const { return Slurp(tree.Root() / "GRPAUDIT.RPT"); }
+  // The report's lines, without their CR LF.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    const std::string text = Report();
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  TempTree tree;
+  WorkingDirectory here;
+  Harness h;
+};
+
+TEST_F(ReportTest, TheExampleByteForByte) {
+  h.state.boardName = "Example Board";
+  Collect({"alt.test", "Comp.Misc", "alt.binaries.x", "comp.misc"});
+  h.platform.now = {1996, 11, 30, 9, 41, 7};
+  WriteReport(h.state);
+  const std::string blanks32(32, ' ');
+  const std::string expected = std::string(22, ' ') + "GRPAUDIT REPORT as of 09:41 on 11-30-96\r\n" +
+                               blanks32 + "for Example Board\r\n" + blanks32 +
+                               std::string(17, '\xCD') + "\r\n" + "\r\n" +
+                               "wcGATE reported these newsgroups were NOT FOUND in NEWSGROUPS.DAT\r\n" +
+                               std::string(79, '\xC4') + "\r\n" +
+                               "Comp.Misc\r\nalt.binaries.x\r\nalt.test\r\ncomp.misc\r\n\r\n<eof>\r\n";
+  EXPECT_EQ(Report(), expected);
+  EXPECT_EQ(h.state.errorText, "");
+  EXPECT_EQ(h.state.reportIndent, 32);
+  EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+TEST(ReportIndentTest, HalfwayRoundsToEven) {
+  const struct {
+    std::size_t length;
+    std::int16_t indent;
+  } cases[] = {{4, 38}, {5, 38}, {7, 36}, {17, 32}, {23, 28}, {34, 23}, {80, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ReportIndent(c.length), c.indent) << c.length;
+}
+
+TEST_F(ReportTest, AnEmptyBoardNameAndNoNames) {
+  h.platform.now = {2003, 1, 2, 23, 5, 0};
+  WriteReport(h.state);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         std::string(22, ' ') + "GRPAUDIT REPORT as of 23:05 on 01-02-03",
+                         std::string(38, ' ') + "for ", std::string(38, ' ') + "\xCD\xCD\xCD\xCD", "",
+                         "wcGATE reported these newsgroups were NOT FOUND in NEWSGROUPS.DAT",
+                         std::string(79, '\xC4'), "", "<eof>"}));
+}
+
+TEST_F(ReportTest, NamesInUnsignedByteOrder) {
+  Collect({"comp.lang", "alt.test.misc", "alt.test", "alt.Test", "alt.2600", "alt", "alt-x",
+           "\xE9t\xE9", "zz"});
+  WriteReport(h.state);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 9u + 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2),
+            (std::vector<std::string>{"alt", "alt-x", "alt.2600", "alt.Test", "alt.test",
+                                      "alt.test.misc", "comp.lang", "zz", "\xE9t\xE9"}));
+}
+
+TEST_F(ReportTest, ReplacesAnEarlierReportWithANewFile) {
+  const fs::path report = tree.File("GRPAUDIT.RPT", std::string(5000, 'o'));
+  fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
+  Collect({"alt.test"});
+  WriteReport(h.state);
+  EXPECT_EQ(Lines().size(), 9u);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(report).permissions()), 0666 & ~mask);
+  EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+// Every failure leaves the earlier report as it was and no other file.
+TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
+  const struct {
+    const char* operation;
+    int error;
+    std::vector<std::string> rows;  // 20 to 22
+  } cases[] = {
+      {"Write", ENOSPC, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 61"}},
+      {"Sync", EIO, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 57"}},
+      {"Rename", EIO, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 57"}},
+      {"CreateNew", EACCES,
+       {"Problem writing GRPAUDIT.RPT", "", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"}},
+      {"CheckWritable", EACCES,
+       {"Problem writing GRPAUDIT.RPT", "", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    Harness run;
+    testing::SetUpNewsgroupStore(run.state);
+    run.state.candidateName = "alt.test";
+    FindOrAddGroup(run.state);
+    tree.File("GRPAUDIT.RPT", kEarlier);
+    std::vector<std::string> calls;
+    run.platform.fault = [&](std::string_view operation, const std::string&) {
+      calls.emplace_back(operation);
+      return operation == c.operation ? c.error : 0;
+    };
+    const testing::PhaseEnd end = RunPhase(run.state, WriteReport);
+    EXPECT_EQ(end.status, kExitFailure);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(ErrorRow(run, 20 + static_cast<int>(i)), c.rows[i]) << 20 + i;
+    }
+    EXPECT_EQ(Report(), kEarlier);
+    EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
+    if (std::string_view(c.operation) == "CheckWritable") {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "CreateNew"), 0);
+    }
+  }
+}
+
+TEST_F(ReportTest, AFailingSortEndsWithItsStatus) {
+  std::int16_t release = 5, count = 0;
+  std::int32_t budget = 0;
+  StoreControl(release, h.state.storeNumber, budget, count, h.state.ECode);
+  tree.File("GRPAUDIT.RPT", kEarlier);
+  h.state.Element = 7;
+  const testing::PhaseEnd end = RunPhase(h.state, WriteReport);
+  EXPECT_EQ(end.status, kExitFailure);
+  EXPECT_EQ(ErrorRow(h, 20), "Problem writing GRPAUDIT.RPT");
+  EXPECT_EQ(ErrorRow(h, 22), "ECode error: 3, Element: 7");
+  EXPECT_EQ(h.display.bells.size(), 2u);
+  EXPECT_EQ(Report(), kEarlier);
+  EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+// Killed while writing: the signal handler removes the half-written file.
+TEST_F(ReportTest, ASignalWhileWritingLeavesNoPartialFile) {
+  tree.File("GRPAUDIT.RPT", kEarlier);
+  Collect({"alt.test"});
+  EXPECT_EXIT(
+      {
+        dos::InstallFatalSignalHandlers();
+        h.platform.fault = [](std::string_view operation, const std::string&) {
+          if (operation == "Write") std::raise(SIGTERM);
+          return 0;
+        };
+        WriteReport(h.state);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ(Report(), kEarlier);
+  EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+}  // namespace
+}  // namespace grpaudit
