@@ -50,10 +50,9 @@ TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
     std::int16_t element, groupCount;
     std::int32_t maxNameLength;
   } steps[] = {
-      {"alt.test", 1, 1, 8},         {"ALT.TEST", 2, 2, 8},
-      {"alt", 3, 3, 8},              {"alt.test", 1, 3, 8},
-      {"comp.sources.unix", 4, 4, 17}, {"alt", 3, 4, 17},
-      {"alt te", 5, 5, 17},          {"ALT.TEST", 2, 5, 17},
+      {"alt.test", 1, 1, 8}, {"ALT.TEST", 2, 2, 8},           {"alt", 3, 3, 8},
+      {"alt.test", 1, 3, 8}, {"comp.sources.unix", 4, 4, 17}, {"alt", 3, 4, 17},
+      {"alt te", 5, 5, 17},  {"ALT.TEST", 2, 5, 17},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);

@@ -87,7 +87,7 @@ inline PhaseEnd RunPhase(ProgramState& state, const std::function<void(ProgramSt
 inline std::string ErrorRow(const Harness& h, int row) {
   std::string text = h.Inside(row - 1);
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
-                                                                  : text.find_first_not_of(' '));
+                                                                 : text.find_first_not_of(' '));
   return text;
 }
 

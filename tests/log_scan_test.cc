@@ -97,9 +97,23 @@ TEST(LogReaderTest, LineRulesWhereverTheBlocksEnd) {
 // held whole or let go early, from a file that can seek and from one that
 // cannot: always what the plain reading gives.
 TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
-  const std::vector<std::string> pieces = {
-      "\r", "\n", "\r\n", "\0"s, "a", "bc", " ", ",", "(", M, M, "do(es)", " do(e", "s) not exist in ",
-      "xx alt.test, comp.misc", std::string(40, 'y'), "\x1A"};
+  const std::vector<std::string> pieces = {"\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\0"s,
+                                           "a",
+                                           "bc",
+                                           " ",
+                                           ",",
+                                           "(",
+                                           M,
+                                           M,
+                                           "do(es)",
+                                           " do(e",
+                                           "s) not exist in ",
+                                           "xx alt.test, comp.misc",
+                                           std::string(40, 'y'),
+                                           "\x1A"};
   std::mt19937 random(5);
   TempTree tree;
   FakePlatform seekable;
@@ -154,9 +168,8 @@ class LongLineLog : public FakePlatform {
       } else if (markerAt_ != 0 && at >= markerAt_ - 1 && at < markerAt_ - 1 + M.size()) {
         out[i++] = M[at - (markerAt_ - 1)];
       } else {
-        const std::size_t run = std::min(got - i, markerAt_ != 0 && at < markerAt_ - 1
-                                                      ? markerAt_ - 1 - at
-                                                      : lineLength_ - at);
+        const std::size_t run = std::min(
+            got - i, markerAt_ != 0 && at < markerAt_ - 1 ? markerAt_ - 1 - at : lineLength_ - at);
         std::memset(out + i, 'y', run);
         i += run;
       }
@@ -261,9 +274,9 @@ std::string Upper(std::string text) {
 
 TEST(ScanLogTest, CollectsTheNamesOfTheLogFoundThroughItsDosPath) {
   TempTree tree;
-  tree.File("wc/uucp.log", "12/01 10:00:00 uuxqt started\r\n" +
-                               CountingLine("alt.test, ,Comp.Misc,alt.test , ") +
-                               "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
+  tree.File("wc/uucp.log",
+            "12/01 10:00:00 uuxqt started\r\n" + CountingLine("alt.test, ,Comp.Misc,alt.test , ") +
+                "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
   Harness h;
   testing::SetUpNewsgroupStore(h.state);
   h.state.spinnerChars = "\\|/-";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -78,12 +79,12 @@ TEST_F(ReportTest, TheExampleByteForByte) {
   h.platform.now = {1996, 11, 30, 9, 41, 7};
   WriteReport(h.state);
   const std::string blanks32(32, ' ');
-  const std::string expected = std::string(22, ' ') + "GRPAUDIT REPORT as of 09:41 on 11-30-96\r\n" +
-                               blanks32 + "for Example Board\r\n" + blanks32 +
-                               std::string(17, '\xCD') + "\r\n" + "\r\n" +
-                               "wcGATE reported these newsgroups were NOT FOUND in NEWSGROUPS.DAT\r\n" +
-                               std::string(79, '\xC4') + "\r\n" +
-                               "Comp.Misc\r\nalt.binaries.x\r\nalt.test\r\ncomp.misc\r\n\r\n<eof>\r\n";
+  const std::string expected =
+      std::string(22, ' ') + "GRPAUDIT REPORT as of 09:41 on 11-30-96\r\n" + blanks32 +
+      "for Example Board\r\n" + blanks32 + std::string(17, '\xCD') + "\r\n" + "\r\n" +
+      "wcGATE reported these newsgroups were NOT FOUND in NEWSGROUPS.DAT\r\n" +
+      std::string(79, '\xC4') + "\r\n" +
+      "Comp.Misc\r\nalt.binaries.x\r\nalt.test\r\ncomp.misc\r\n\r\n<eof>\r\n";
   EXPECT_EQ(Report(), expected);
   EXPECT_EQ(h.state.errorText, "");
   EXPECT_EQ(h.state.reportIndent, 32);
@@ -103,8 +104,8 @@ TEST_F(ReportTest, AnEmptyBoardNameAndNoNames) {
   WriteReport(h.state);
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          std::string(22, ' ') + "GRPAUDIT REPORT as of 23:05 on 01-02-03",
-                         std::string(38, ' ') + "for ", std::string(38, ' ') + "\xCD\xCD\xCD\xCD", "",
-                         "wcGATE reported these newsgroups were NOT FOUND in NEWSGROUPS.DAT",
+                         std::string(38, ' ') + "for ", std::string(38, ' ') + "\xCD\xCD\xCD\xCD",
+                         "", "wcGATE reported these newsgroups were NOT FOUND in NEWSGROUPS.DAT",
                          std::string(79, '\xC4'), "", "<eof>"}));
 }
 
@@ -141,9 +142,11 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
       {"Write", ENOSPC, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 61"}},
       {"Sync", EIO, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 57"}},
       {"Rename", EIO, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 57"}},
-      {"CreateNew", EACCES,
+      {"CreateNew",
+       EACCES,
        {"Problem writing GRPAUDIT.RPT", "", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"}},
-      {"CheckWritable", EACCES,
+      {"CheckWritable",
+       EACCES,
        {"Problem writing GRPAUDIT.RPT", "", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"}},
   };
   for (const auto& c : cases) {

@@ -37,7 +37,8 @@ void AppendGroup(ProgramState& state) {
   // A name longer than any store can hold still must not wrap the counter;
   // the put then fails and ends the run.
   constexpr std::size_t kLongest = std::numeric_limits<std::int32_t>::max();
-  const std::size_t length = state.storedName.size() < kLongest ? state.storedName.size() : kLongest;
+  const std::size_t length =
+      state.storedName.size() < kLongest ? state.storedName.size() : kLongest;
   if (static_cast<std::size_t>(state.maxNameLength) < length) {
     state.maxNameLength = static_cast<std::int32_t>(length);
   }
@@ -46,8 +47,8 @@ void AppendGroup(ProgramState& state) {
 }
 
 void FetchGroup(ProgramState& state) {
-  state.storedName.assign(static_cast<std::size_t>(state.maxNameLength > 0 ? state.maxNameLength : 0),
-                          ' ');
+  state.storedName.assign(
+      static_cast<std::size_t>(state.maxNameLength > 0 ? state.maxNameLength : 0), ' ');
   StoreGet(state.fetchedLength, state.storeNumber, state.Element, state.storedName, state.ECode);
   state.storedName.erase(state.storedName.find_last_not_of(' ') + 1);
   if (state.ECode != 0) FinishFailure(state);

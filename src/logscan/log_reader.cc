@@ -47,8 +47,7 @@ std::size_t FindMarker(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize,
-                     std::size_t holdLimit)
+LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize, std::size_t holdLimit)
     : platform_(platform),
       fd_(fd),
       holdLimit_(std::max(holdLimit, kMarkerLength)),
@@ -135,8 +134,8 @@ std::size_t LogReader::FindMarkerInBlock(std::size_t from, std::size_t to) {
   for (;;) {
     if (nextParen_ < k) {
       const void* hit = k < end_ ? std::memchr(data + k, '(', end_ - k) : nullptr;
-      nextParen_ = hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data)
-                                  : end_;
+      nextParen_ =
+          hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : end_;
     }
     if (nextParen_ + (kMarkerLength - kParen) > to) return kNotFound;
     const std::size_t start = nextParen_ - kParen;
@@ -165,7 +164,8 @@ bool LogReader::Examine(std::size_t from, std::size_t to, std::string& listText)
     }
     // A marker that begins before the held text's last 20 characters would
     // have been found already.
-    const std::size_t marker = FindMarker(text_, held > kMarkerLength - 1 ? held - (kMarkerLength - 1) : 0);
+    const std::size_t marker =
+        FindMarker(text_, held > kMarkerLength - 1 ? held - (kMarkerLength - 1) : 0);
     if (marker != kNotFound) {
       return Decide(dropped_ + marker + 1, dropped_ == 0 ? text_.data() : nullptr, listText);
     }
