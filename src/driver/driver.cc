@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "dos/fatal_signals.h"
 #include "dos/platform.h"
 #include "dos/platform_failure.h"
 #include "driver/colors.h"
@@ -56,6 +57,10 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+bool IsRunning(ColorPair colors) {
+  return colors.fore == kRunningColors.fore && colors.back == kRunningColors.back;
+}
+
 // Shows a progress line centred on `row` in `colors`. In plain mode a line is
 // printed once, when its phase starts (running colours).
 void ShowLine(ProgramState& state, int row, ColorPair colors, std::string_view text) {
@@ -65,7 +70,7 @@ void ShowLine(ProgramState& state, int row, ColorPair colors, std::string_view t
   ApplyColors(state);
   state.messageLine = std::string(text);
   CenterMessage(state);
-  if (colors.fore == kRunningColors.fore && colors.back == kRunningColors.back) {
+  if (IsRunning(colors)) {
     state.console.Screen().Announce(text);
   }
   state.console.Flush();
@@ -77,6 +82,9 @@ void ShowPatienceLine(ProgramState& state, ColorPair colors) {
   state.backColor = colors.back;
   ApplyColors(state);
   state.console.Print(kPatienceLine);
+  if (IsRunning(colors)) {
+    state.console.Screen().Announce(Trimmed(kPatienceLine));
+  }
   state.console.Flush();
 }
 
@@ -216,6 +224,7 @@ void RunGuarded(ProgramState& state, const std::string& commandTail) {
 }
 
 void RunGrpaudit(int argc, char** argv) {
+  dos::InstallFatalSignalHandlers();
   std::unique_ptr<Display> display = OpenDisplay();
   Console console(*display);
   ProgramState state(dos::SystemPlatform(), console);

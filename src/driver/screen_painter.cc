@@ -1,0 +1,152 @@
+#include "driver/screen_painter.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "driver/terminfo.h"
+
+namespace grpaudit {
+namespace {
+
+constexpr int kColumns = ScreenModel::kColumns;
+constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's own colours
+
+// PC colour n is ANSI colour kAnsi[n & 7]: the PC counts blue, green, red,
+// ANSI red, green, blue.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string AttributeSequence(std::uint8_t attribute, ColourDepth depth) {
+  std::string s;
+  terminfo::Append(s, "sgr0");
+  if (attribute == kDefaultAttribute) return s;
+  const int fore = attribute & 0x0F;
+  const int back = (attribute >> 4) & 0x07;
+  const bool bright = (fore & 0x08) != 0;
+  switch (depth) {
+    case ColourDepth::kMonochrome:
+      if (bright) terminfo::Append(s, "bold");
+      if (back != 0) terminfo::Append(s, "rev");
+      break;
+    case ColourDepth::kEight:
+      if (bright) terminfo::Append(s, "bold");
+      terminfo::Append(s, "setaf", kAnsi[fore & 7]);
+      terminfo::Append(s, "setab", kAnsi[back]);
+      break;
+    case ColourDepth::kSixteen:
+      terminfo::Append(s, "setaf", kAnsi[fore & 7] + (bright ? 8 : 0));
+      terminfo::Append(s, "setab", kAnsi[back]);
+      break;
+  }
+  if ((attribute & 0x80) != 0) terminfo::Append(s, "blink");
+  return s;
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(const Options& options) : options_(options) {
+  for (int a = 0; a < 256; ++a) {
+    sgr_[a] = AttributeSequence(static_cast<std::uint8_t>(a), options_.colours);
+  }
+}
+
+Cell& ScreenPainter::Shown(int row, int column) {
+  return shown_[static_cast<std::size_t>(row - 1) * kColumns + (column - 1)];
+}
+
+const Cell& ScreenPainter::Shown(int row, int column) const {
+  return shown_[static_cast<std::size_t>(row - 1) * kColumns + (column - 1)];
+}
+
+void ScreenPainter::MoveCursor(std::string& out, int row, int column) {
+  if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
+  terminfo::Append(out, "cup", row - 1, column - 1);
+  cursorKnown_ = true;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void ScreenPainter::SetPen(std::string& out, std::uint8_t attribute) {
+  if (attribute == pen_) return;
+  out += sgr_[attribute];
+  pen_ = attribute;
+}
+
+// True when the terminal's rows 2..n are the model's rows 1..n-1 but the
+// two differ: the model scrolled up by one row since the last paint. A
+// screen whose rows are all alike is not taken for a scroll.
+bool ScreenPainter::ScrolledByOne(const ScreenModel& model, int rows) const {
+  bool shownUniform = true;
+  for (int row = 1; row < rows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!(model.At(0, row, column) == Shown(row + 1, column))) return false;
+      if (!(Shown(row, column) == Shown(row + 1, column))) shownUniform = false;
+    }
+  }
+  return !shownUniform;
+}
+
+void ScreenPainter::Paint(const ScreenModel& model, std::string& out) {
+  const int rows = std::min(model.Rows(), options_.rows);
+  if (!started_) {
+    terminfo::Append(out, "sgr0");
+    terminfo::Append(out, "clear");
+    shown_.assign(static_cast<std::size_t>(rows) * kColumns, Cell{' ', kDefaultAttribute});
+    pen_ = kDefaultAttribute;
+    cursorKnown_ = true;
+    cursorRow_ = cursorColumn_ = 1;
+    started_ = true;
+  }
+
+  if (rows > 1 && ScrolledByOne(model, rows)) {
+    MoveCursor(out, rows, 1);
+    SetPen(out, kDefaultAttribute);
+    if (terminfo::Has("ind")) {
+      terminfo::Append(out, "ind");
+    } else {
+      out += '\n';
+    }
+    std::copy(shown_.begin() + kColumns, shown_.end(), shown_.begin());
+    std::fill(shown_.end() - kColumns, shown_.end(), Cell{' ', kDefaultAttribute});
+  }
+
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (row == rows && column == kColumns && options_.columns == kColumns) continue;
+      const Cell& wanted = model.At(0, row, column);
+      Cell& shown = Shown(row, column);
+      if (wanted == shown) continue;
+      MoveCursor(out, row, column);
+      SetPen(out, wanted.attribute);
+      AppendGlyph(out, wanted.character, options_.glyphs);
+      shown = wanted;
+      // At the right margin the terminal's cursor waits to wrap; where it
+      // then is depends on the terminal, so the next cell moves it anew.
+      if (++cursorColumn_ > options_.columns) cursorKnown_ = false;
+    }
+  }
+
+  SetPen(out, kDefaultAttribute);
+  MoveCursor(out, std::clamp(model.cursorRow, 1, rows), model.cursorColumn);
+}
+
+void ScreenPainter::AppendRestore(std::string& out, int row, int column) const {
+  terminfo::Append(out, "sgr0");
+  terminfo::Append(out, "csr", 0, options_.rows - 1);
+  terminfo::Append(out, "cnorm");
+  terminfo::Append(out, "cup", row - 1, column - 1);
+}
+
+void ScreenPainter::AppendInterruptedRestore(std::string& out) const {
+  AppendRestore(out, options_.rows, 1);
+  out += "\r\n";
+}
+
+void ScreenPainter::AppendBell(std::string& out) const {
+  if (terminfo::Has("bel")) {
+    terminfo::Append(out, "bel");
+  } else {
+    out += '\a';
+  }
+}
+
+}  // namespace grpaudit

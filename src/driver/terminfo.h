@@ -1,0 +1,28 @@
+#pragma once
+// The terminal description from the terminfo database (libtinfo): loading
+// it and expanding its capabilities. This is the only part of the program
+// that sees <term.h>, whose macros would break ordinary code. There is one
+// terminal description per process, as libtinfo keeps it.
+
+#include <string>
+
+namespace grpaudit::terminfo {
+
+// Loads the description of terminal `name` (nullptr: $TERM) for output
+// descriptor `fd` (-1: none). False when the name is unset or unknown.
+bool Load(const char* name, int fd);
+
+// A numeric capability ("colors", "cols", "lines"); -1 when absent.
+int Number(const char* capability);
+// A boolean capability ("am", "xenl").
+bool Flag(const char* capability);
+// True when string capability `capability` ("cup", "setaf") is present.
+bool Has(const char* capability);
+
+// Appends string capability `capability` with its parameters expanded and
+// its padding applied; nothing when absent.
+void Append(std::string& out, const char* capability);
+void Append(std::string& out, const char* capability, int p1);
+void Append(std::string& out, const char* capability, int p1, int p2);
+
+}  // namespace grpaudit::terminfo

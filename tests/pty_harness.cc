@@ -1,0 +1,210 @@
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace grpaudit::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsSince(Clock::time_point start) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Reads what is waiting on the master side into the result.
+bool ReadAvailable(int master, PtyResult& result) {
+  char buffer[8192];
+  bool any = false;
+  for (;;) {
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return any;
+    any = true;
+    result.output.append(buffer, static_cast<std::size_t>(n));
+    result.screen->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+}
+
+bool EchoOff(int slave) {
+  termios modes{};
+  return ::tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ECHO) == 0;
+}
+
+}  // namespace
+
+const char* GrpauditBinary() { return GRPAUDIT_BINARY; }
+
+std::vector<std::string> TerminalEnvironment(const std::string& term) {
+  return {"TERM=" + term, "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp"};
+}
+
+PtyResult RunInPty(const PtyOptions& options) {
+  PtyResult result;
+  result.screen = std::make_unique<VtermScreen>(options.rows, options.columns);
+
+  std::vector<std::string> argv{options.program};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> envp = options.environment;
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<char*> envpPointers = Pointers(envp);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  // The parent keeps its own descriptor of the terminal's child side, so its
+  // modes can still be read after the child has gone.
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
+  const Clock::time_point start = Clock::now();
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(master);
+    ::close(slave);
+    return result;
+  }
+  if (child == 0) {
+    ::close(master);
+    if (::login_tty(slave) != 0) ::_exit(125);
+    if (options.outputSuspended) ::tcflow(STDOUT_FILENO, TCOOFF);
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
+    ::_exit(127);
+  }
+
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  std::size_t nextInput = 0;
+  int lastInputAt = 0;
+  bool exited = false;
+  int status = 0;
+  int quietSince = -1;
+  for (;;) {
+    pollfd pfd{master, POLLIN, 0};
+    ::poll(&pfd, 1, 10);
+    bool gotOutput = ReadAvailable(master, result);
+
+    while (!exited && nextInput < options.inputs.size()) {
+      const PtyInput& input = options.inputs[nextInput];
+      if (MillisecondsSince(start) - lastInputAt < input.afterMs) break;
+      if (!input.whenScreenShows.empty() && !result.screen->Shows(input.whenScreenShows)) break;
+      if (input.whenKeyboardRaw && !EchoOff(slave)) break;
+      if (!input.bytes.empty()) {
+        [[maybe_unused]] ssize_t n = ::write(master, input.bytes.data(), input.bytes.size());
+      }
+      if (input.signal != 0) ::kill(child, input.signal);
+      if (input.resumeOutput) ::tcflow(slave, TCOON);
+      lastInputAt = MillisecondsSince(start);
+      ++nextInput;
+      ++result.inputsSent;
+    }
+
+    if (!exited) {
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        exited = true;
+        result.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        quietSince = MillisecondsSince(start);
+      } else if (MillisecondsSince(start) > options.timeoutMs) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        result.timedOut = true;
+        exited = true;
+        quietSince = MillisecondsSince(start);
+      }
+    } else if (gotOutput) {
+      quietSince = MillisecondsSince(start);
+    } else if (MillisecondsSince(start) - quietSince > 100) {
+      break;  // the child is gone and its last output has been read
+    }
+  }
+
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  termios modes{};
+  if (::tcgetattr(slave, &modes) == 0) {
+    result.echoAfterExit = (modes.c_lflag & ECHO) != 0;
+    result.canonicalAfterExit = (modes.c_lflag & ICANON) != 0;
+  }
+  ::close(slave);
+  ::close(master);
+  return result;
+}
+
+PipeResult RunWithPipes(const PtyOptions& options) {
+  PipeResult result;
+  std::vector<std::string> argv{options.program};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> envp = options.environment;
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<char*> envpPointers = Pointers(envp);
+
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return result;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return result;
+  }
+  const Clock::time_point start = Clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
+      ::_exit(125);
+    }
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = child > 0 ? 2 : 0;
+  while (open > 0 && MillisecondsSince(start) <= options.timeoutMs) {
+    if (::poll(fds, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[8192];
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) ::close(fd.fd);
+  }
+  if (child <= 0) return result;
+  int status = 0;
+  if (open > 0) {
+    ::kill(child, SIGKILL);
+    result.timedOut = true;
+  }
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  return result;
+}
+
+}  // namespace grpaudit::testing

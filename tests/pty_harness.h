@@ -1,0 +1,86 @@
+#pragma once
+// Runs a program (normally the real grpaudit) in a pseudo-terminal and
+// shows its output through libvterm, for end-to-end tests of the screen;
+// or through plain pipes.
+//
+// Contract:
+// - The child gets exactly `environment` (nothing is inherited), the
+//   working directory `directory`, a terminal of `rows` x `columns` as its
+//   stdin, stdout, stderr and controlling terminal.
+// - Each input is sent once, in order, as soon as all its conditions hold:
+//   `afterMs` since the previous input (the first: since the start), the
+//   screen showing `whenScreenShows`, and (with `whenKeyboardRaw`) the
+//   terminal's echo switched off, which the program does when it starts
+//   drawing. An input types `bytes` into the terminal (so "\x03" is Ctrl-C,
+//   through the terminal's line discipline), sends `signal` to the child,
+//   and/or lets suspended output through (`resumeOutput`).
+// - The result holds the screen after the child ended and its last output
+//   was read, every byte it wrote, its exit status, the time from start to
+//   end, and the terminal modes it left behind.
+// - A child still running after `timeoutMs` is killed with SIGKILL and the
+//   result says `timedOut`.
+// Attribute 7 on 0 (light grey on black) is drawn in the terminal's default
+// colours, so those cells have fg and bg kDefaultColour.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vterm_screen.h"
+
+namespace grpaudit::testing {
+
+// The grpaudit executable of this build.
+const char* GrpauditBinary();
+
+struct PtyInput {
+  int afterMs = 0;
+  std::string whenScreenShows;
+  bool whenKeyboardRaw = false;
+  std::string bytes;
+  int signal = 0;
+  bool resumeOutput = false;
+};
+
+struct PtyOptions {
+  std::string program = GrpauditBinary();
+  std::vector<std::string> args;         // after the program name
+  std::vector<std::string> environment;  // "NAME=value", the whole environment
+  std::string directory;                 // "" for the test's own
+  int rows = 25;
+  int columns = 80;
+  std::vector<PtyInput> inputs;
+  // The terminal starts with its output suspended (tcflow TCOOFF): the
+  // child's first write blocks until an input with `resumeOutput`.
+  bool outputSuspended = false;
+  int timeoutMs = 30000;
+};
+
+struct PtyResult {
+  std::unique_ptr<VtermScreen> screen;
+  std::string output;
+  int exitStatus = -1;  // -1 when the child was ended by a signal
+  int termSignal = 0;
+  bool timedOut = false;
+  double elapsedSeconds = 0;
+  bool echoAfterExit = false;       // ECHO set in the terminal's modes at the end
+  bool canonicalAfterExit = false;  // ICANON set at the end
+  int inputsSent = 0;
+};
+
+PtyResult RunInPty(const PtyOptions& options);
+
+// The same run without a terminal: stdin /dev/null, stdout and stderr each
+// a pipe (rows, columns, inputs and outputSuspended do not apply).
+struct PipeResult {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;  // -1 when the child was ended by a signal
+  bool timedOut = false;
+};
+PipeResult RunWithPipes(const PtyOptions& options);
+
+// A typical environment: TERM `term`, a UTF-8 locale, PATH and HOME.
+std::vector<std::string> TerminalEnvironment(const std::string& term = "xterm-256color");
+
+}  // namespace grpaudit::testing

@@ -1,0 +1,318 @@
+// The real grpaudit in a pseudo-terminal, read back through libvterm: the
+// framed screen, its colours, the help screen, what stays after the end,
+// hostile bytes in the path, and the terminal given back after a signal.
+//
+// The program ends by moving to the bottom row and printing a line end,
+// which scrolls the screen up one row: row r of the program's screen is
+// row r - 1 of the terminal afterwards.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty_harness.h"
+#include "run_directory.h"
+
+namespace grpaudit::testing {
+namespace {
+
+constexpr std::string_view kTitle1 =
+    " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups";
+constexpr std::string_view kPatience = "Large logs may take several minutes ...    ";
+constexpr std::string_view kFinal = "GRPAUDIT operation is complete, see GRPAUDIT.RPT.";
+
+int CentreColumn(std::string_view text) { return 40 - static_cast<int>(text.size() / 2); }
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// Where the program's row ended up once the closing line end scrolled.
+int After(int programRow) { return programRow - 1; }
+
+PtyResult RunGrpaudit(const RunDirectory& dir, std::vector<std::string> args,
+                      std::vector<std::string> env = TerminalEnvironment(), int rows = 25,
+                      int columns = 80) {
+  PtyOptions options;
+  options.args = std::move(args);
+  options.environment = std::move(env);
+  options.directory = dir.Name();
+  options.rows = rows;
+  options.columns = columns;
+  return RunInPty(options);
+}
+
+struct Size {
+  int rows, columns;
+};
+
+class FramedScreenTest : public ::testing::TestWithParam<Size> {};
+
+TEST_P(FramedScreenTest, FrameTitlesAndProgressLinesStayAboveThePrompt) {
+  const Size size = GetParam();
+  RunDirectory dir;
+  PtyResult run = RunGrpaudit(dir, {"uucp.log"}, TerminalEnvironment(), size.rows, size.columns);
+  const VtermScreen& vt = *run.screen;
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_FALSE(vt.AltScreenUsed());
+
+  const int bottom = After(size.rows);
+  EXPECT_EQ(vt.Text(bottom, 1, 79), "╚" + Repeat("═", 77) + "╝");
+  EXPECT_EQ(vt.Text(After(5), 1, 79), "╠" + Repeat("═", 77) + "╣");
+  for (int row = 1; row < bottom; ++row) {
+    if (row == After(5)) continue;
+    EXPECT_EQ(vt.Cell(row, 1).text, "║") << row;
+    EXPECT_EQ(vt.Cell(row, 79).text, "║") << row;
+  }
+  for (int row = 1; row <= size.rows; ++row) {
+    EXPECT_EQ(vt.Text(row, 80, size.columns), Blanks(size.columns - 79)) << row;
+  }
+  const int titleColumn = CentreColumn(kTitle1);
+  EXPECT_EQ(vt.Text(After(2), titleColumn, titleColumn + static_cast<int>(kTitle1.size()) - 1),
+            kTitle1);
+
+  struct Line {
+    int row, column;
+    std::string text;
+  } lines[] = {
+      {7, CentreColumn("Reading MAKEWILD.DAT info"), "Reading MAKEWILD.DAT info"},
+      {10, CentreColumn("Reading UUCP.LOG"), "Reading UUCP.LOG"},
+      {13, 20, std::string(kPatience)},
+      {16, CentreColumn("Writing GRPAUDIT.RPT"), "Writing GRPAUDIT.RPT"},
+      {19, CentreColumn(kFinal), std::string(kFinal)},
+  };
+  for (const Line& line : lines) {
+    const int last = line.column + static_cast<int>(line.text.size()) - 1;
+    EXPECT_EQ(vt.Text(After(line.row), line.column, last), line.text) << line.row;
+    EXPECT_EQ(vt.Text(After(line.row), 2, line.column - 1), Blanks(line.column - 2)) << line.row;
+    EXPECT_EQ(vt.Text(After(line.row), last + 1, 78), Blanks(78 - last)) << line.row;
+  }
+
+  // The prompt comes on the last row, in the terminal's own colours, with
+  // the terminal's modes as they were.
+  EXPECT_EQ(vt.Row(size.rows), Blanks(size.columns));
+  EXPECT_EQ(vt.CursorRow(), size.rows);
+  EXPECT_EQ(vt.CursorColumn(), 1);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(vt.Pen().fg, kDefaultColour);
+  EXPECT_EQ(vt.Pen().bg, kDefaultColour);
+  EXPECT_FALSE(vt.Pen().bold);
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_TRUE(run.canonicalAfterExit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FramedScreenTest,
+                         ::testing::Values(Size{25, 80}, Size{24, 80}, Size{30, 100}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+struct Look {
+  int fg, bg;
+  bool bold;
+};
+
+struct ColourCase {
+  const char* name;
+  const char* term;
+  std::optional<std::string> noColor;
+  Look frame, done, running;
+};
+
+class ColoursTest : public ::testing::TestWithParam<ColourCase> {};
+
+void ExpectLook(const ScreenCell& cell, const Look& look, const char* what) {
+  EXPECT_EQ(cell.fg, look.fg) << what;
+  EXPECT_EQ(cell.bg, look.bg) << what;
+  EXPECT_EQ(cell.bold, look.bold) << what;
+}
+
+// Running is 15 on 0 asked, done 11 on 0, the frame 7 on 0; a colour display
+// maps them to yellow, light cyan and light cyan on blue.
+TEST_P(ColoursTest, RunningDoneAndFrameColours) {
+  const ColourCase& c = GetParam();
+  std::vector<std::string> env = TerminalEnvironment(c.term);
+  if (c.noColor) env.push_back("NO_COLOR=" + *c.noColor);
+  RunDirectory dir;
+  PtyResult run = RunGrpaudit(dir, {"uucp.log"}, env);
+  ASSERT_EQ(run.exitStatus, 0);
+  const VtermScreen& vt = *run.screen;
+  ExpectLook(vt.Cell(After(25), 1), c.frame, "bottom border");
+  ExpectLook(vt.Cell(After(8), 40), c.frame, "inside of the frame");
+  for (int row : {7, 10, 16}) {
+    ExpectLook(vt.Cell(After(row), CentreColumn("Writing GRPAUDIT.RPT") + 2), c.done, "done line");
+  }
+  ExpectLook(vt.Cell(After(13), 20), c.done, "patience line");
+  ExpectLook(vt.Cell(After(19), CentreColumn(kFinal)), c.running, "final line");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ColoursTest,
+                         ::testing::Values(ColourCase{"SixteenColours",
+                                                      "xterm-256color",
+                                                      std::nullopt,
+                                                      {14, 4, false},
+                                                      {14, 4, false},
+                                                      {11, 4, false}},
+                                           ColourCase{"EmptyNoColorIsColour",
+                                                      "xterm-256color",
+                                                      "",
+                                                      {14, 4, false},
+                                                      {14, 4, false},
+                                                      {11, 4, false}},
+                                           ColourCase{"EightColoursBrightAsBold",
+                                                      "xterm",
+                                                      std::nullopt,
+                                                      {6, 4, true},
+                                                      {6, 4, true},
+                                                      {3, 4, true}},
+                                           ColourCase{"NoColor",
+                                                      "xterm-256color",
+                                                      "1",
+                                                      {-1, -1, false},
+                                                      {-1, -1, true},
+                                                      {-1, -1, true}},
+                                           ColourCase{"MonochromeTerminal",
+                                                      "xterm-mono",
+                                                      std::nullopt,
+                                                      {-1, -1, false},
+                                                      {-1, -1, true},
+                                                      {-1, -1, true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+constexpr std::string_view kSyntax[] = {
+    "",
+    "GRPAUDIT Calling syntax example:",
+    "",
+    "     GRPAUDIT filename.ext",
+    "",
+    "     where filename.ext is the name (including drive and path",
+    "     if required, of the wcGATE UUCP log you wish to analyze.",
+    "",
+    "GRPAUDIT will generate a file named GRPAUDIT.RPT in the current",
+    "directory, listing any imported newsgroups that are not set up",
+    "in your NEWSGROUPS.DAT file, managed by MAKEGATE.",
+    "",
+};
+
+struct HelpCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class HelpScreenTest : public ::testing::TestWithParam<HelpCase> {};
+
+// The help fills rows 6-17 of a cleared screen in bright white on black.
+TEST_P(HelpScreenTest, TwelveLinesOnRowsSixToSeventeen) {
+  RunDirectory dir;
+  PtyResult run = RunGrpaudit(dir, GetParam().args);
+  const VtermScreen& vt = *run.screen;
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_FALSE(vt.AltScreenUsed());
+  for (int row = 2; row <= 25; ++row) {
+    std::string expected;
+    if (row >= 6 && row <= 17) expected = kSyntax[row - 6];
+    expected.resize(80, ' ');
+    EXPECT_EQ(vt.Row(After(row)), expected) << row;
+  }
+  EXPECT_EQ(vt.Row(25), Blanks(80));
+  const ScreenCell text = vt.Cell(After(7), 1);
+  EXPECT_EQ(text.fg, 15);
+  EXPECT_EQ(text.bg, 0);
+  EXPECT_EQ(vt.CursorRow(), 25);
+  EXPECT_EQ(vt.CursorColumn(), 1);
+  EXPECT_EQ(vt.Pen().fg, kDefaultColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, HelpScreenTest,
+                         ::testing::Values(HelpCase{"None", {}}, HelpCase{"Blanks", {"   "}},
+                                           HelpCase{"NoMatch", {"nothing.log"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Escape, bell, carriage return, line feed and a C1 control byte in the log
+// path are drawn as their glyphs: nothing is cleared, rung or moved, and the
+// screen is the same as for a harmless name but for those glyphs.
+TEST(HostilePathTest, ControlBytesInThePathAreDrawnAsGlyphs) {
+  const std::string hostile =
+      "A\x1B[2J\x07\r\n\x9B"
+      "31M.LOG";
+  const std::string harmless = "A----------31M.LOG";  // as many cells
+  RunDirectory dir;
+  dir.Write(hostile, kRunLog);
+  dir.Write(harmless, kRunLog);
+  PtyResult bad = RunGrpaudit(dir, {hostile});
+  PtyResult good = RunGrpaudit(dir, {harmless});
+  ASSERT_EQ(bad.exitStatus, 0);
+  ASSERT_EQ(good.exitStatus, 0);
+  EXPECT_EQ(bad.screen->Bells(), 0);
+
+  const std::string shown = "Reading A←[2J•♪◙¢31M.LOG";
+  const int column = CentreColumn("Reading " + hostile);
+  EXPECT_EQ(bad.screen->Text(After(10), column, column + 23), shown);
+  for (int row = 1; row <= 25; ++row) {
+    if (row == After(10)) continue;
+    EXPECT_EQ(bad.screen->Row(row), good.screen->Row(row)) << row;
+  }
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  std::string keys;  // typed, or empty to send the signal with kill
+};
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// The run is caught while it draws (its output is held back until the
+// signal has arrived): the terminal gets its modes, colours and cursor back,
+// and the exit status is 128 + the signal.
+TEST_P(SignalTest, FatalSignalRestoresTheTerminal) {
+  const SignalCase& c = GetParam();
+  RunDirectory dir;
+  PtyOptions options;
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  options.outputSuspended = true;
+  PtyInput interrupt;
+  interrupt.whenKeyboardRaw = true;
+  interrupt.bytes = c.keys;
+  interrupt.signal = c.keys.empty() ? c.signal : 0;
+  PtyInput resume;
+  resume.afterMs = 300;
+  resume.resumeOutput = true;
+  options.inputs = {interrupt, resume};
+  options.timeoutMs = 10000;
+
+  PtyResult run = RunInPty(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_GE(run.inputsSent, 1);
+  EXPECT_EQ(run.exitStatus, 128 + c.signal);
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_TRUE(run.canonicalAfterExit);
+  const VtermScreen& vt = *run.screen;
+  EXPECT_EQ(vt.Pen().fg, kDefaultColour);
+  EXPECT_EQ(vt.Pen().bg, kDefaultColour);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(vt.CursorRow(), 25);
+  EXPECT_EQ(vt.CursorColumn(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03"},
+                                           SignalCase{"CtrlBackslash", SIGQUIT, "\x1C"},
+                                           SignalCase{"Term", SIGTERM, ""},
+                                           SignalCase{"Hangup", SIGHUP, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace grpaudit::testing
