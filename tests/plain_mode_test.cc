@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ TEST(PlainModeTest, ControlBytesInThePathComeOutAsGlyphs) {
       "A\x1B[2J\x07\r\n\x9B"
       "31M.LOG";
   RunDirectory dir;
-  dir.Write(hostile, kRunLog);
+  dir.File(hostile, kRunLog);
   struct Case {
     const char* locale;
     std::string line;
@@ -90,6 +91,7 @@ struct TerminalCase {
   const char* name;
   int rows, columns;
   std::optional<std::string> term;
+  friend void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlainOnTerminalTest : public ::testing::TestWithParam<TerminalCase> {};

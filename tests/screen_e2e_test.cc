@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ PtyResult RunGrpaudit(const RunDirectory& dir, std::vector<std::string> args,
 
 struct Size {
   int rows, columns;
+  friend void PrintTo(const Size& size, std::ostream* os) {
+    *os << size.columns << "x" << size.rows;
+  }
 };
 
 class FramedScreenTest : public ::testing::TestWithParam<Size> {};
@@ -127,6 +131,7 @@ struct ColourCase {
   const char* term;
   std::optional<std::string> noColor;
   Look frame, done, running;
+  friend void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ColoursTest : public ::testing::TestWithParam<ColourCase> {};
@@ -207,6 +212,7 @@ constexpr std::string_view kSyntax[] = {
 struct HelpCase {
   const char* name;
   std::vector<std::string> args;
+  friend void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HelpScreenTest : public ::testing::TestWithParam<HelpCase> {};
@@ -247,8 +253,8 @@ TEST(HostilePathTest, ControlBytesInThePathAreDrawnAsGlyphs) {
       "31M.LOG";
   const std::string harmless = "A----------31M.LOG";  // as many cells
   RunDirectory dir;
-  dir.Write(hostile, kRunLog);
-  dir.Write(harmless, kRunLog);
+  dir.File(hostile, kRunLog);
+  dir.File(harmless, kRunLog);
   PtyResult bad = RunGrpaudit(dir, {hostile});
   PtyResult good = RunGrpaudit(dir, {harmless});
   ASSERT_EQ(bad.exitStatus, 0);
@@ -268,6 +274,7 @@ struct SignalCase {
   const char* name;
   int signal;
   std::string keys;  // typed, or empty to send the signal with kill
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SignalTest : public ::testing::TestWithParam<SignalCase> {};
