@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string.h>
 
 #include "dos/dos_error.h"
 #include "dos/platform_failure.h"
@@ -65,8 +66,9 @@ bool LogReader::NextReport(std::string& listText) {
           continue;
         }
       }
-      OpenLine();
     }
+    if (!blockHasNul_ && (!lineOpen_ || decided_) && SkipLinesWithoutMarker()) continue;
+    if (!lineOpen_) OpenLine();
     const std::size_t lineEnd = FindLineEnd(pos_);
     const bool reported = !decided_ && Examine(pos_, lineEnd, listText);
     if (lineEnd == end_) {
@@ -124,6 +126,36 @@ std::size_t LogReader::FindLineEnd(std::size_t from) {
     i = cr + 1;
   }
   return end_;
+}
+
+// Passes over the lines before the one that holds the block's next marker
+// (all of them when there is none) in one step: they cannot count, so they
+// need not be looked at one by one. True when it moved on.
+bool LogReader::SkipLinesWithoutMarker() {
+  const std::size_t marker = FindMarkerInBlock(pos_, end_);
+  const std::size_t cr = LastSureLineEnd(pos_, marker == kNotFound ? end_ : marker);
+  if (cr == kNotFound) return false;
+  lineOpen_ = false;
+  takeLF_ = true;
+  pos_ = cr + 1;
+  return true;
+}
+
+// The last CR in (from, to) of the block that surely ends a line: one whose
+// byte before is not an LF. A CR right after an LF may or may not end its
+// line; passing over it only leaves more to the line-by-line reading.
+std::size_t LogReader::LastSureLineEnd(std::size_t from, std::size_t to) const {
+  const char* data = block_.data();
+  while (to > from + 1) {
+    // memrchr (glibc) searches backwards as fast as memchr forwards; the
+    // distance is about one line.
+    const void* hit = ::memrchr(data + from + 1, '\r', to - from - 1);
+    if (hit == nullptr) return kNotFound;
+    const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    if (data[cr - 1] != '\n') return cr;
+    to = cr;
+  }
+  return kNotFound;
 }
 
 // The first marker lying wholly in [from, to) of the block, found through the

@@ -48,6 +48,8 @@ class LogReader {
  private:
   bool Refill();
   void OpenLine();
+  bool SkipLinesWithoutMarker();
+  std::size_t LastSureLineEnd(std::size_t from, std::size_t to) const;
   std::size_t FindLineEnd(std::size_t from);
   std::size_t FindMarkerInBlock(std::size_t from, std::size_t to);
   bool Examine(std::size_t from, std::size_t to, std::string& listText);
