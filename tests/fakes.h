@@ -101,7 +101,7 @@ class FakePlatform : public dos::Platform {
 // "arrives" when the clock passes keyAt.
 class RecordingDisplay : public Display {
  public:
-  explicit RecordingDisplay(FakePlatform& clock) : clock_(clock) {}
+  explicit RecordingDisplay(FakePlatform& clock, int rowsIn = 25) : rows(rowsIn), clock_(clock) {}
 
   bool fullScreen = true;
   bool colour = true;
@@ -113,6 +113,7 @@ class RecordingDisplay : public Display {
   int keysTaken = 0;
   int restores = 0;
   double waited = 0;  // seconds spent in WaitForKey and Sleep
+  int waits = 0;      // calls of WaitForKey and Sleep
   // Called with the method's name after Bell, Sleep, WaitForKey and Restore
   // have been recorded; it may throw to make the display fail.
   std::function<void(std::string_view call)> fault;
@@ -129,6 +130,7 @@ class RecordingDisplay : public Display {
     if (!fullScreen) complained.emplace_back(line);
   }
   bool WaitForKey(int milliseconds) override {
+    ++waits;
     Fail("WaitForKey");
     if (KeyWaiting()) return true;
     double until = clock_.seconds + milliseconds / 1000.0;
@@ -146,6 +148,7 @@ class RecordingDisplay : public Display {
     return true;
   }
   void Sleep(int milliseconds) override {
+    ++waits;
     Advance(milliseconds / 1000.0);
     Fail("Sleep");
   }
@@ -171,8 +174,11 @@ class RecordingDisplay : public Display {
   FakePlatform& clock_;
 };
 
-// A state wired to a fake platform and a recording display.
+// A state wired to a fake platform and a recording display (of `rows` rows).
 struct Harness {
+  Harness() = default;
+  explicit Harness(int rows) : display(platform, rows) {}
+
   FakePlatform platform;
   RecordingDisplay display{platform};
   Console console{display};
