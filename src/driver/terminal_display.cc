@@ -68,9 +68,12 @@ void RestoreInterruptedTerminal() {
   GiveBackKeyboard();
 }
 
+// The coarse clock (a few milliseconds fine) is plenty for pacing repaints
+// and costs a fraction of the precise one, which matters because the scan
+// asks once for every name.
 double MonotonicSeconds() {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
