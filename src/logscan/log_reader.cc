@@ -1,9 +1,10 @@
 #include "logscan/log_reader.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string.h>
 
 #include "dos/dos_error.h"
 #include "dos/platform_failure.h"

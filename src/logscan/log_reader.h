@@ -31,6 +31,8 @@ inline constexpr std::string_view NotExistMarker = " do(es) not exist in ";
 
 class LogReader {
  public:
+  // Measured: larger blocks are slower, as they no longer stay in the CPU's
+  // cache between the kernel's copy and the scan.
   static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
   static constexpr std::size_t kDefaultHoldLimit = 1024 * 1024;
 
