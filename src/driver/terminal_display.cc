@@ -45,12 +45,17 @@ termios foundModes{};
 std::atomic<bool> keyboardModesSet{false};
 std::atomic<bool> screenDrawn{false};
 
-// Async-signal-safe: only write.
+// Async-signal-safe: only write and poll.
 void WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(STDOUT_FILENO, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Another program left the terminal non-blocking: wait for room.
+        pollfd output{STDOUT_FILENO, POLLOUT, 0};
+        if (::poll(&output, 1, 1000) > 0) continue;
+      }
       return;  // the terminal is gone; nothing more to do for it
     }
     data += n;
