@@ -1,103 +1,118 @@
-// The error path of the real program: in plain mode through files standing
-// in for pipes.
+// The error path of the real program: in plain mode through pipes, and on a
+// pseudo-terminal, where a key cuts the countdown short.
+//
+// The program ends by moving to the bottom row and printing a line end,
+// which scrolls the screen up one row: row r of the program's screen is
+// row r - 1 of the terminal afterwards.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "makewild_builder.h"
+#include "pty_harness.h"
 #include "temp_tree.h"
 
-namespace grpaudit {
+namespace grpaudit::testing {
 namespace {
 
-using testing::Makewild;
-using testing::TempTree;
+const std::string kUnsupported = "Unsupported MAKEWILD version: 9.9";
+const std::string kWriteDown = ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<";
+const std::string kFiveSeconds = " Program will terminate in 5 seconds - or strike any key ";
 
-struct PlainRun {
-  int status = -1;
-  std::string out, err;
-  double seconds = 0;
+// A run directory with a log; with `makewildVersion`, a MAKEWILD.DAT of that
+// version in WCHOME, else none anywhere. The environment goes with it.
+struct FailingRun {
+  explicit FailingRun(const std::string& makewildVersion = "") {
+    tree.File("UUCP.LOG", "* alt.test do(es) not exist in NEWSGROUPS.DAT\r\n");
+    options.args = {"uucp.log"};
+    options.directory = tree.Root().string();
+    options.environment = TerminalEnvironment();
+    for (std::string& entry : options.environment) {
+      if (entry.rfind("PATH=", 0) == 0) entry = "PATH=" + tree.Dir("bin").string();
+    }
+    if (!makewildVersion.empty()) {
+      Makewild makewild;
+      makewild.version = makewildVersion;
+      tree.File("wc/MAKEWILD.DAT", makewild.Bytes());
+      options.environment.push_back("WCHOME=" + (tree.Root() / "wc").string());
+    }
+  }
+  TempTree tree;
+  PtyOptions options;
 };
 
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The cells of `row` where `text` stands when centred (ASCII only).
+std::string AtCentre(const VtermScreen& vt, int row, const std::string& text) {
+  const int column = 40 - static_cast<int>(text.size() / 2);
+  return vt.Text(row, column, column + static_cast<int>(text.size()) - 1);
 }
 
-// Runs grpaudit in `tree`'s root with exactly `environment`, stdin from
-// /dev/null and stdout, stderr to files: plain mode.
-PlainRun RunPlain(const TempTree& tree, const std::string& argument,
-                  std::vector<std::string> environment) {
-  const std::string out = (tree.Root() / "stdout").string();
-  const std::string err = (tree.Root() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, tree.Root().c_str());
-
-  std::string program = GRPAUDIT_BINARY;
-  std::vector<char*> argv{program.data(), const_cast<char*>(argument.c_str()), nullptr};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  PlainRun run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  return run;
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(ErrorPathEndToEndTest, PlainModeTellsTheErrorOnStderrAndEndsWithStatus1) {
   struct Case {
     const char* name;
-    bool unsupportedMakewild;  // else there is no MAKEWILD.DAT anywhere
+    std::string makewildVersion;  // empty: no MAKEWILD.DAT anywhere
     std::string err;
   } cases[] = {
-      {"ECode screen", false,
+      {"ECode screen", "",
        "Unable to locate MAKEWILD.DAT in the DOS path.\nECode error: 258, Element: 5000\n"},
       // On a screen this one counts down for 5 seconds; plain mode does not wait.
-      {"write-down screen", true,
-       "Unsupported MAKEWILD version: 9.9\n>>PLEASE WRITE DOWN THE ERROR INFORMATION<<\n"},
+      {"write-down screen", "9.9", kUnsupported + "\n" + kWriteDown + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree tree;
-    tree.File("UUCP.LOG", "* alt.test do(es) not exist in NEWSGROUPS.DAT\r\n");
-    std::vector<std::string> environment{"PATH=" + tree.Dir("bin").string()};
-    if (c.unsupportedMakewild) {
-      Makewild makewild;
-      makewild.version = "9.9";
-      tree.File("wc/MAKEWILD.DAT", makewild.Bytes());
-      environment.push_back("WCHOME=" + (tree.Root() / "wc").string());
-    }
-    PlainRun run = RunPlain(tree, "uucp.log", environment);
-    EXPECT_EQ(run.status, 1);
+    FailingRun setup(c.makewildVersion);
+    const auto start = std::chrono::steady_clock::now();
+    PipeResult run = RunWithPipes(setup.options);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "Reading MAKEWILD.DAT info\n");
-    EXPECT_LT(run.seconds, 3.0);
-    EXPECT_FALSE(std::filesystem::exists(tree.Root() / "GRPAUDIT.RPT"));
+    EXPECT_FALSE(std::filesystem::exists(setup.tree.Root() / "GRPAUDIT.RPT"));
+  }
+}
+
+TEST(ErrorPathEndToEndTest, AKeyDuringTheCountdownEndsTheProgramAtOnce) {
+  struct Case {
+    const char* name;
+    bool key;
+    double atLeast, below;  // seconds the run takes
+  } cases[] = {{"key", true, 0, 4.0}, {"no key", false, 4.5, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingRun setup("9.9");
+    if (c.key) {
+      PtyInput key;
+      key.whenScreenShows = kFiveSeconds;
+      key.whenKeyboardRaw = true;
+      key.bytes = "x";
+      setup.options.inputs.push_back(key);
+    }
+    PtyResult run = RunInPty(setup.options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_GE(run.elapsedSeconds, c.atLeast);
+    EXPECT_LT(run.elapsedSeconds, c.below);
+    EXPECT_EQ(run.inputsSent, c.key ? 1 : 0);
+
+    const VtermScreen& vt = *run.screen;
+    EXPECT_EQ(AtCentre(vt, 19, kUnsupported), kUnsupported) << vt.Row(19);
+    EXPECT_EQ(vt.Text(20, 2, 78), std::string(77, ' '));
+    EXPECT_EQ(AtCentre(vt, 21, kWriteDown), kWriteDown) << vt.Row(21);
+    EXPECT_EQ(AtCentre(vt, 22, kFiveSeconds), kFiveSeconds) << vt.Row(22);
+    EXPECT_EQ(vt.Bells(), 2);
+    EXPECT_TRUE(run.echoAfterExit);
+    EXPECT_TRUE(run.canonicalAfterExit);
   }
 }
 
 }  // namespace
-}  // namespace grpaudit
+}  // namespace grpaudit::testing
