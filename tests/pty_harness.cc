@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -142,6 +143,7 @@ PtyResult RunInPty(const PtyOptions& options) {
     result.echoAfterExit = (modes.c_lflag & ECHO) != 0;
     result.canonicalAfterExit = (modes.c_lflag & ICANON) != 0;
   }
+  ::ioctl(slave, FIONREAD, &result.unreadInput);
   ::close(slave);
   ::close(master);
   return result;

@@ -65,6 +65,7 @@ struct PtyResult {
   double elapsedSeconds = 0;
   bool echoAfterExit = false;       // ECHO set in the terminal's modes at the end
   bool canonicalAfterExit = false;  // ICANON set at the end
+  int unreadInput = 0;              // typed bytes the child left unread
   int inputsSent = 0;
 };
 

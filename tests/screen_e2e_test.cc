@@ -270,6 +270,41 @@ TEST(HostilePathTest, ControlBytesInThePathAreDrawnAsGlyphs) {
   }
 }
 
+// The spinner turns once per name, but the terminal is brought up to date
+// only some 20 times a second: 200,000 names must not mean 200,000 updates.
+TEST(SpinnerTest, TerminalUpdatesAreThrottled) {
+  RunDirectory dir;
+  std::string log;
+  for (int i = 0; i < 100000; ++i)
+    log += "* alt.test, comp.misc do(es) not exist in NEWSGROUPS.DAT\r\n";
+  dir.File("BIG.LOG", log);
+  PtyResult run = RunGrpaudit(dir, {"big.log"});
+  ASSERT_EQ(run.exitStatus, 0);
+  EXPECT_LT(run.output.size(), 20000 + 2000 * run.elapsedSeconds);
+  EXPECT_EQ(run.screen->Cell(After(13), 60).text, " ");  // the repaint took the last spinner
+}
+
+// A countdown waits for a key without echoing it, and takes it: nothing is
+// left for the shell.
+TEST(KeyboardTest, AKeyEndsTheCountdownAndIsTaken) {
+  RunDirectory dir;
+  PtyOptions options;
+  options.args = {"*.log"};  // matches, but cannot be opened: the 5-second countdown
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  PtyInput key;
+  key.whenScreenShows = "strike any key";
+  key.bytes = "~";
+  options.inputs = {key};
+  PtyResult run = RunInPty(options);
+  ASSERT_EQ(run.inputsSent, 1);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_LT(run.elapsedSeconds, 3.0);
+  EXPECT_FALSE(run.screen->Shows("~"));
+  EXPECT_EQ(run.unreadInput, 0);
+  EXPECT_TRUE(run.echoAfterExit);
+}
+
 struct SignalCase {
   const char* name;
   int signal;
