@@ -1,0 +1,125 @@
+// The command line and the argument check, run in-process on a scratch
+// directory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "fakes.h"
+#include "makewild_builder.h"
+#include "run_phase.h"
+#include "temp_tree.h"
+
+namespace grpaudit {
+namespace {
+
+using testing::Harness;
+using testing::Makewild;
+using testing::RunPhase;
+using testing::TempTree;
+using testing::WorkingDirectory;
+
+std::string Tail(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return CommandTail(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandTailTest, JoinsTrimsTheFrontAndUpperCasesAsciiOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail;
+  } cases[] = {
+      {{"grpaudit"}, ""},
+      {{"grpaudit", "log.txt"}, "LOG.TXT"},
+      {{"grpaudit", "  log.txt  "}, "LOG.TXT  "},  // trailing blanks stay
+      {{"grpaudit", "my", "uucp", "log"}, "MY UUCP LOG"},
+      {{"grpaudit", "", "x"}, "X"},
+      {{"grpaudit", "c:\\wc\\Uucp.Log"}, "C:\\WC\\UUCP.LOG"},
+      {{"grpaudit", "\xe4z\x7f"}, "\xe4Z\x7f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tail(c.args), c.tail) << c.args.back();
+}
+
+class DriverRunTest : public ::testing::Test {
+ protected:
+  DriverRunTest() : cwd_(tree_.Root()) {
+    tree_.File("MAKEWILD.DAT", Makewild{}.Bytes());
+    h_.platform.environment = {{"PATH", "/usr/bin"}};
+  }
+
+  // Runs the program on `tail` (as CommandTail gives it); the exit status.
+  int Run(const std::string& tail) {
+    std::optional<int> status = RunPhase([&] { RunProgram(h_.state, tail); });
+    EXPECT_TRUE(status.has_value());
+    return status.value_or(-1);
+  }
+
+  std::string Report() const {
+    std::ifstream in(tree_.Root() / "GRPAUDIT.RPT", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TempTree tree_;
+  WorkingDirectory cwd_;
+  Harness h_;
+};
+
+constexpr char kCountingLine[] = "* alt.test do(es) not exist in NEWSGROUPS.DAT\r\n";
+
+TEST_F(DriverRunTest, LowerCaseArgumentWithBlanksIsUsedUpperCased) {
+  tree_.File("log.txt", kCountingLine);
+  EXPECT_EQ(Run("  LOG.TXT  "), 0);
+  EXPECT_EQ(h_.state.logPath, "LOG.TXT");
+  // The closing line end has scrolled the screen up one row.
+  EXPECT_EQ(h_.Inside(9).substr(h_.Inside(9).find_first_not_of(' ')), "Reading LOG.TXT");
+  EXPECT_NE(Report().find("\r\nalt.test\r\n"), std::string::npos);
+}
+
+TEST_F(DriverRunTest, TwoWordsAreOnePath) {
+  tree_.File("MY LOG", kCountingLine);
+  EXPECT_EQ(Run("MY LOG"), 0);
+  EXPECT_EQ(h_.state.logPath, "MY LOG");
+}
+
+TEST_F(DriverRunTest, NothingToReadShowsTheHelp) {
+  for (const char* tail : {"", "NO.SUCH", "NOWHERE\\LOG.TXT"}) {
+    Harness h;
+    std::optional<int> status = RunPhase([&] { RunProgram(h.state, tail); });
+    EXPECT_EQ(status, 2) << tail;
+    EXPECT_EQ(h.Row(6, 1, 32), "GRPAUDIT Calling syntax example:") << tail;  // row 7, scrolled
+    EXPECT_EQ(h.state.storeNumber, 0) << tail;
+  }
+}
+
+// A pattern or a directory passes the argument check, which counts directory
+// entries, and then fails to open as a log.
+TEST_F(DriverRunTest, PatternAndDirectoryPassTheCheckAndFailTheOpen) {
+  tree_.File("A.TXT", kCountingLine);
+  tree_.Dir("LOGS");
+  struct Case {
+    const char* tail;
+    const char* traceback;  // row 21; empty when the end has none
+  } cases[] = {{"*.TXT", "++ TRACEBACK: 53"}, {"LOGS", ""}};
+  for (const Case& c : cases) {
+    Harness h;
+    h.platform.environment = h_.platform.environment;
+    std::optional<int> status = RunPhase([&] { RunProgram(h.state, c.tail); });
+    EXPECT_EQ(status, 1) << c.tail;
+    EXPECT_EQ(h.state.matchCount, 1) << c.tail;
+    std::string row20 = h.Inside(19);
+    EXPECT_EQ(row20.substr(row20.find_first_not_of(' ')), std::string("Problem reading ") + c.tail);
+    std::string row21 = h.Inside(20);
+    EXPECT_EQ(row21.empty() ? row21 : row21.substr(row21.find_first_not_of(' ')), c.traceback);
+  }
+  EXPECT_FALSE(std::filesystem::exists(tree_.Root() / "GRPAUDIT.RPT"));
+}
+
+}  // namespace
+}  // namespace grpaudit
