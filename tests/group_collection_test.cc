@@ -8,6 +8,7 @@
 
 #include "fakes.h"
 #include "log_fixtures.h"
+#include "logscan/group_index.h"
 
 namespace grpaudit {
 namespace {
@@ -99,6 +100,33 @@ TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
   for (std::int16_t e = 1; e <= indexed.state.groupCount; ++e) {
     ASSERT_EQ(Fetched(indexed.state, e), Fetched(reference.state, e)) << e;
   }
+}
+
+// The index reads names a word at a time, the last word overlapping: a name
+// that differs from a recorded one in any single byte, at any length, must
+// not be taken for it.
+TEST(GroupIndexTest, NamesDifferingInOneByteAreDifferent) {
+  GroupIndex index;
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 33; ++length) {
+    const std::string base(length, 'a');
+    names.push_back(base);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string variant = base;
+      variant[at] = 'b';
+      names.push_back(variant);
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(index.Find(names[i]), 0) << names[i];
+    index.Add(names[i], static_cast<std::int16_t>(i + 1));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(index.Find(names[i]), static_cast<std::int16_t>(i + 1)) << names[i];
+    EXPECT_EQ(index.Name(static_cast<std::int16_t>(i + 1)), names[i]);
+  }
+  EXPECT_EQ(index.Find(std::string(34, 'a')), 0);
+  EXPECT_EQ(index.Find(""), 0);
 }
 
 std::string Numbered(int n) { return "news.group." + std::to_string(n); }

@@ -17,7 +17,9 @@ class GroupIndex {
  public:
   // The element that holds `name`, or 0 when none does.
   std::int16_t Find(std::string_view name) const;
-  // Records `name`, not recorded yet, as element `element` (1 or more).
+  // Records `name`, not recorded yet, as element `element` (1 or more). The
+  // recorded names together stay below 4 GiB (the store holds less);
+  // std::length_error beyond.
   void Add(std::string_view name, std::int16_t element);
   // The name recorded as `element`; empty when there is none.
   std::string_view Name(std::int16_t element) const;
@@ -25,16 +27,21 @@ class GroupIndex {
   void Clear();
 
  private:
+  // Where a name lies in names_.
+  struct Entry {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+  };
+  // A slot carries the name's place and 32 bits of its hash, so that a probe
+  // rejects most mismatches without looking at names and reaches a match's
+  // bytes in one step.
   struct Slot {
     std::uint32_t hash = 0;
+    Entry name;
     std::int16_t element = 0;  // 0: free
   };
-  struct Entry {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-  };
 
-  void Place(std::uint32_t hash, std::int16_t element);
+  void Place(const Slot& slot);
 
   std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
   std::vector<Entry> entries_;  // by element
