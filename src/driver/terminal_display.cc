@@ -26,6 +26,7 @@
 #include "dos/fatal_signals.h"
 #include "driver/cp437.h"
 #include "driver/plain_display.h"
+#include "driver/repaint_pacer.h"
 #include "driver/screen_model.h"
 #include "driver/screen_painter.h"
 #include "driver/terminfo.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
-constexpr double kRepaintInterval = 0.05;  // seconds between deferred repaints
 
 // The terminal's restore state, for the fatal-signal handler: set up before
 // the first drawing, only read by the handler.
@@ -74,8 +74,7 @@ void RestoreInterruptedTerminal() {
 }
 
 // The coarse clock (a few milliseconds fine) is plenty for pacing repaints
-// and costs a fraction of the precise one, which matters because the scan
-// asks once for every name.
+// and costs a fraction of the precise one.
 double MonotonicSeconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
@@ -104,11 +103,13 @@ class TerminalDisplay final : public Display {
 
   void Show(const ScreenModel& model, bool now) override {
     if (finished_) return;
+    const bool deferred = !now && started_;
+    if (deferred && !pacer_.Changed()) return;
     if (started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
         model.cursorColumn == paintedColumn_) {
       return;
     }
-    if (!now && started_ && MonotonicSeconds() - lastPaint_ < kRepaintInterval) return;
+    if (deferred && !pacer_.Due(MonotonicSeconds())) return;
     out_.clear();
     Paint(model);
     WriteAll(out_.data(), out_.size());
@@ -180,7 +181,7 @@ class TerminalDisplay final : public Display {
     paintedVersion_ = model.Version();
     paintedRow_ = model.cursorRow;
     paintedColumn_ = model.cursorColumn;
-    lastPaint_ = MonotonicSeconds();
+    pacer_.Painted(MonotonicSeconds());
   }
 
   const int rows_;
@@ -192,7 +193,7 @@ class TerminalDisplay final : public Display {
   bool finished_ = false;
   std::uint64_t paintedVersion_ = 0;
   int paintedRow_ = 0, paintedColumn_ = 0;
-  double lastPaint_ = 0;
+  RepaintPacer pacer_;
 };
 
 std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
