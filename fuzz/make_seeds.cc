@@ -35,7 +35,18 @@ void LogSeeds(const fs::path& dir) {
       "Jan 01 12:00 uucico: news batch imported\r\n* comp.lang.c" + marker +
           "\r\n* comp.lang.c,ALT.TEST" + marker + "\r\n",
   };
-  for (std::size_t i = 0; i < seeds.size(); ++i) Write(dir, "seed" + std::to_string(i), seeds[i]);
+  // The log target takes its reading set-up from four leading bytes: block
+  // size (two), hold limit, and seekability with a cap on each read.
+  const std::vector<std::string> setups = {
+      "\xFF\x1F\xFF\x01"s,  // 8,192-byte blocks, the default hold limit, seekable
+      "\x02\x00\x00\x01"s,  // 3-byte blocks, the shortest hold limit
+      "\x0F\x00\x05\x0E"s,  // 16-byte blocks, a pipe that gives 7 bytes a read
+  };
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+      Write(dir, "seed" + std::to_string(i) + "-" + std::to_string(k), setups[k] + seeds[i]);
+    }
+  }
 }
 
 void MakewildSeeds(const fs::path& dir) {

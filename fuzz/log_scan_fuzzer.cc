@@ -1,0 +1,155 @@
+// Any bytes as a wcGATE log, read by the log reader and split into names
+// that go to the distinct collection, as the scan does. The first four bytes
+// choose how: the reader's block size and hold limit, whether the file can
+// seek, and how short the platform's reads are. The log itself is held in
+// memory behind a platform that serves only reads and seeks.
+//
+// Checks: nothing crashes or throws; the collection is exactly what a plain
+// reading of the line rules gives (the same names in first-met order, or the
+// store's refusal of the 5,001st); and the stored names keep their
+// invariants: distinct, not empty, no blank at either end, maxNameLength the
+// longest; the spinner stepped once per name handed on.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/process_end.h"
+#include "fakes.h"
+#include "fuzz_check.h"
+#include "log_fixtures.h"
+#include "logscan/log_reader.h"
+#include "logscan/split_group_list.h"
+#include "store/string_store.h"
+
+namespace grpaudit::fuzz {
+namespace {
+
+constexpr int kLogFd = 1000;
+
+// The log in memory, at descriptor kLogFd.
+class MemoryLog : public testing::FakePlatform {
+ public:
+  MemoryLog(std::string_view bytes, bool seekable, std::size_t readCap)
+      : bytes_(bytes), seekable_(seekable), readCap_(readCap) {}
+
+  int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+    Check(fd == kLogFd, "reads only the log");
+    got = std::min({size, readCap_, bytes_.size() - position_});
+    std::memcpy(buffer, bytes_.data() + position_, got);
+    position_ += got;
+    return 0;
+  }
+  int Seek(int fd, std::int64_t position) override {
+    Check(fd == kLogFd, "seeks only in the log");
+    if (!seekable_) return ESPIPE;
+    Check(position >= 0 && static_cast<std::size_t>(position) <= bytes_.size(), "seek in the file");
+    position_ = static_cast<std::size_t>(position);
+    return 0;
+  }
+
+ private:
+  std::string_view bytes_;
+  bool seekable_;
+  std::size_t readCap_;
+  std::size_t position_ = 0;
+};
+
+// The names the plain reading hands on, duplicates included.
+std::vector<std::string> ReferenceNames(std::string_view log) {
+  std::vector<std::string> names;
+  for (const std::string& list : testing::ReferenceReports(log)) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      std::string piece = list.substr(start, comma - start);
+      piece.erase(0, piece.find_first_not_of(' ') == std::string::npos ? piece.size()
+                                                                       : piece.find_first_not_of(' '));
+      piece.erase(piece.find_last_not_of(' ') + 1);
+      if (!piece.empty()) names.push_back(piece);
+      if (comma == list.size()) break;
+      start = comma + 1;
+    }
+  }
+  return names;
+}
+
+std::string Fetch(ProgramState& state, std::int16_t element) {
+  std::string buffer(static_cast<std::size_t>(state.maxNameLength), ' ');
+  std::int32_t length = 0;
+  std::int16_t status = 99, number = 1;
+  StoreGet(length, number, element, buffer, status);
+  Check(status == 0, "a stored name can be fetched");
+  return buffer.substr(0, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+}  // namespace grpaudit::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace grpaudit;
+  using fuzz::Check;
+  if (size < 4) return 0;
+  const std::size_t blockSize = 1 + (data[0] | (data[1] & 0x1F) << 8);
+  const std::size_t holdLimit = data[2] < 128 ? 21 + data[2] % 48 : LogReader::kDefaultHoldLimit;
+  const bool seekable = (data[3] & 1) != 0;
+  const std::size_t readCap = data[3] >> 1 == 0 ? SIZE_MAX : data[3] >> 1;
+  const std::string_view log(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+  fuzz::MemoryLog file(log, seekable, readCap);
+  testing::Harness h;
+  testing::SetUpNewsgroupStore(h.state);
+  Check(h.state.ECode == 0, "the newsgroup store is set up");
+  h.state.spinnerChars = "\\|/-";
+  h.state.Element = 1;
+  h.state.groupCount = 0;
+  bool ended = false;
+  try {
+    LogReader reader(file, fuzz::kLogFd, blockSize, holdLimit);
+    while (reader.NextReport(h.state.groupListText)) SplitGroupList(h.state);
+  } catch (const ProcessEnd& end) {
+    Check(end.status == kExitFailure, "a failure ends with status 1");
+    ended = true;
+  }
+
+  // What the one-by-one collection of the plain reading's names gives.
+  const std::vector<std::string> handedOn = fuzz::ReferenceNames(log);
+  std::vector<std::string> distinct;
+  std::set<std::string> seen;
+  std::size_t handed = 0;
+  for (const std::string& name : handedOn) {
+    ++handed;
+    if (seen.insert(name).second) distinct.push_back(name);
+    if (distinct.size() > 5000) break;
+  }
+  if (distinct.size() > 5000) {
+    Check(ended && h.state.ECode == 8 && h.state.Element == 5001, "the 5,001st name is refused");
+    distinct.pop_back();
+  } else {
+    Check(!ended, "a log of at most 5,000 names is read to its end");
+  }
+  Check(h.state.spinnerIndex == (handed == 0 ? 0 : static_cast<int>((handed - 1) % 4 + 1)),
+        "the spinner steps once per name");
+
+  Check(h.state.groupCount == static_cast<std::int16_t>(distinct.size()), "groupCount");
+  std::size_t longest = 0;
+  std::set<std::string> stored;
+  for (std::int16_t e = 1; e <= h.state.groupCount; ++e) {
+    const std::string name = fuzz::Fetch(h.state, e);
+    Check(name == distinct[static_cast<std::size_t>(e - 1)], "the names in first-met order");
+    Check(!name.empty() && name.front() != ' ' && name.back() != ' ', "no empty or padded name");
+    Check(stored.insert(name).second, "no name twice");
+    longest = std::max(longest, name.size());
+  }
+  Check(h.state.maxNameLength == static_cast<std::int32_t>(longest), "maxNameLength the longest");
+
+  std::int16_t release = 5, number = 1, count = 0;
+  std::int32_t budget = 0;
+  StoreControl(release, number, budget, count, h.state.ECode);
+  return 0;
+}
