@@ -60,25 +60,6 @@ class MemoryLog : public testing::FakePlatform {
   std::size_t position_ = 0;
 };
 
-// The names the plain reading hands on, duplicates included.
-std::vector<std::string> ReferenceNames(std::string_view log) {
-  std::vector<std::string> names;
-  for (const std::string& list : testing::ReferenceReports(log)) {
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = std::min(list.find(',', start), list.size());
-      std::string piece = list.substr(start, comma - start);
-      piece.erase(0, piece.find_first_not_of(' ') == std::string::npos ? piece.size()
-                                                                       : piece.find_first_not_of(' '));
-      piece.erase(piece.find_last_not_of(' ') + 1);
-      if (!piece.empty()) names.push_back(piece);
-      if (comma == list.size()) break;
-      start = comma + 1;
-    }
-  }
-  return names;
-}
-
 std::string Fetch(ProgramState& state, std::int16_t element) {
   std::string buffer(static_cast<std::size_t>(state.maxNameLength), ' ');
   std::int32_t length = 0;
@@ -118,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // What the one-by-one collection of the plain reading's names gives.
-  const std::vector<std::string> handedOn = fuzz::ReferenceNames(log);
+  const std::vector<std::string> handedOn = testing::ReferenceNames(log);
   std::vector<std::string> distinct;
   std::set<std::string> seen;
   std::size_t handed = 0;

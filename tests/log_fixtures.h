@@ -3,6 +3,7 @@
 // plain reading of the line rules to check the reader against, a newsgroup
 // store, and a way to run a phase as the driver's armed trap runs it.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +51,25 @@ inline std::vector<std::string> ReferenceReports(std::string_view log) {
   }
   if (lineHasBytes) finish();
   return reports;
+}
+
+// The names the scan hands on for `log`, in order and with repeats: each kept
+// text cut at its commas, blanks trimmed, empty pieces skipped.
+inline std::vector<std::string> ReferenceNames(std::string_view log) {
+  std::vector<std::string> names;
+  for (const std::string& list : ReferenceReports(log)) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      std::size_t first = start, last = comma;
+      while (first < last && list[first] == ' ') ++first;
+      while (last > first && list[last - 1] == ' ') --last;
+      if (first < last) names.push_back(list.substr(first, last - first));
+      if (comma == list.size()) break;
+      start = comma + 1;
+    }
+  }
+  return names;
 }
 
 // Sets up store `number` as the program's newsgroup store: indexes up to

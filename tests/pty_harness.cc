@@ -1,10 +1,12 @@
 #include "pty_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +46,18 @@ bool ReadAvailable(int master, PtyResult& result) {
   }
 }
 
+// The run's environment, with the sanitizers' settings of the test's own
+// passed on: in a sanitizer build they decide how the program reports a
+// fault (an exit status of its own, never one a test expects).
+std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
+  std::vector<std::string> environment = options.environment;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  return environment;
+}
+
 bool EchoOff(int slave) {
   termios modes{};
   return ::tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ECHO) == 0;
@@ -63,7 +77,7 @@ PtyResult RunInPty(const PtyOptions& options) {
 
   std::vector<std::string> argv{options.program};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> envp = options.environment;
+  std::vector<std::string> envp = ChildEnvironment(options);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
 
@@ -84,6 +98,12 @@ PtyResult RunInPty(const PtyOptions& options) {
   if (child == 0) {
     ::close(master);
     if (::login_tty(slave) != 0) ::_exit(125);
+    if (options.runAsUser >= 0) {
+      const auto id = static_cast<uid_t>(options.runAsUser);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+        ::_exit(kSwitchUserFailed);
+      }
+    }
     if (options.outputSuspended) ::tcflow(STDOUT_FILENO, TCOOFF);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
     ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
@@ -153,7 +173,7 @@ PipeResult RunWithPipes(const PtyOptions& options) {
   PipeResult result;
   std::vector<std::string> argv{options.program};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> envp = options.environment;
+  std::vector<std::string> envp = ChildEnvironment(options);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
 
@@ -204,8 +224,10 @@ PipeResult RunWithPipes(const PtyOptions& options) {
     ::kill(child, SIGKILL);
     result.timedOut = true;
   }
-  ::waitpid(child, &status, 0);
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  result.peakRssKiB = usage.ru_maxrss;
   return result;
 }
 

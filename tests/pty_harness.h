@@ -4,7 +4,8 @@
 // or through plain pipes.
 //
 // Contract:
-// - The child gets exactly `environment` (nothing is inherited), the
+// - The child gets exactly `environment` (nothing is inherited but the
+//   sanitizers' ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS), the
 //   working directory `directory`, a terminal of `rows` x `columns` as its
 //   stdin, stdout, stderr and controlling terminal.
 // - Each input is sent once, in order, as soon as all its conditions hold:
@@ -54,7 +55,14 @@ struct PtyOptions {
   // child's first write blocks until an input with `resumeOutput`.
   bool outputSuspended = false;
   int timeoutMs = 30000;
+  // The child switches to this user and group id (no supplementary groups)
+  // before it starts the program; -1 keeps the caller's. The program must
+  // then be reachable by that user. If the switch fails the child ends with
+  // kSwitchUserFailed.
+  int runAsUser = -1;
 };
+
+inline constexpr int kSwitchUserFailed = 124;
 
 struct PtyResult {
   std::unique_ptr<VtermScreen> screen;
@@ -78,6 +86,7 @@ struct PipeResult {
   std::string err;
   int exitStatus = -1;  // -1 when the child was ended by a signal
   bool timedOut = false;
+  long peakRssKiB = 0;  // the child's largest resident set
 };
 PipeResult RunWithPipes(const PtyOptions& options);
 
