@@ -1,0 +1,172 @@
+// Faults of the system in runs of the real grpaudit in a pseudo-terminal:
+// files the user may not read, and a fatal signal while the log is read.
+//
+// The program ends by moving to the bottom row and printing a line end,
+// which scrolls the screen up one row: row r of the program's screen is
+// row r - 1 of the terminal afterwards.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "log_fixtures.h"
+#include "pty_harness.h"
+#include "run_directory.h"
+
+namespace grpaudit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlierReport = "the report of an earlier run\r\n";
+constexpr int kNobody = 65534;
+
+bool RowShows(const VtermScreen& vt, int row, const std::string& text) {
+  return vt.Row(row).find(text) != std::string::npos;
+}
+
+struct UnreadableCase {
+  const char* name;
+  const char* file;     // the one the user may not read
+  std::string waitFor;  // the screen line on which a key is typed; empty: none
+  std::vector<std::pair<int, std::string>> rows;  // program rows and what they show
+  int bells;
+  friend void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnreadableFileTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+// Permission is refused by the system, so the run must not be root's, who
+// may read anything: as root the child becomes nobody, and the run
+// directory and a copy of the program are opened up for that user.
+TEST_P(UnreadableFileTest, EndsOnItsErrorScreen) {
+  const UnreadableCase& c = GetParam();
+  RunDirectory dir;
+  dir.File("GRPAUDIT.RPT", kEarlierReport);
+  const fs::path program = dir.Root() / "bin" / "grpaudit";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(GrpauditBinary(), program);
+  fs::permissions(dir.Root(), fs::perms(0755));
+  fs::permissions(program.parent_path(), fs::perms(0755));
+  fs::permissions(program, fs::perms(0755));
+  for (const char* file : {"MAKEWILD.DAT", "UUCP.LOG", "GRPAUDIT.RPT"}) {
+    fs::permissions(dir.Root() / file, fs::perms(0644));
+  }
+  fs::permissions(dir.Root() / c.file, fs::perms::none);
+
+  PtyOptions options;
+  options.program = program.string();
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  options.timeoutMs = 20000;
+  if (::geteuid() == 0) {
+    options.runAsUser = kNobody;
+  } else if (::access((dir.Root() / c.file).c_str(), R_OK) == 0) {
+    GTEST_SKIP() << "this user reads files whatever their permissions";
+  }
+  if (!c.waitFor.empty()) {
+    PtyInput key;
+    key.whenScreenShows = c.waitFor;
+    key.whenKeyboardRaw = true;
+    key.bytes = "x";
+    options.inputs.push_back(key);
+  }
+  PtyResult run = RunInPty(options);
+  if (run.exitStatus == kSwitchUserFailed) GTEST_SKIP() << "cannot switch to user " << kNobody;
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.inputsSent, static_cast<int>(options.inputs.size()));
+  EXPECT_LT(run.elapsedSeconds, 10.0);  // the key cut the countdown short
+  const VtermScreen& vt = *run.screen;
+  for (const auto& [row, text] : c.rows) {
+    EXPECT_TRUE(RowShows(vt, row - 1, text)) << row << ": " << vt.Row(row - 1);
+  }
+  EXPECT_EQ(vt.Bells(), c.bells);
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableFileTest,
+    ::testing::Values(
+        UnreadableCase{"Log",
+                       "UUCP.LOG",
+                       "Program will terminate in 15 seconds - or strike any key",
+                       {{20, "Problem reading UUCP.LOG"},
+                        {22, "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"},
+                        {23, "Program will terminate in 15 seconds - or strike any key"}},
+                       2},
+        UnreadableCase{
+            "Makewild", "MAKEWILD.DAT", "", {{22, "ECode error: 261, Element: 5000"}}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ScanSignalCase {
+  const char* name;
+  int signal;
+  std::string keys;  // typed, or empty to send the signal with kill
+  friend void PrintTo(const ScanSignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SignalDuringScanTest : public ::testing::TestWithParam<ScanSignalCase> {};
+
+// The log is a named pipe whose writer stays open, so the scan reads a few
+// lines and then waits for more, until the signal ends it: the terminal is
+// given back, the earlier report stays, and no file is left behind.
+TEST_P(SignalDuringScanTest, EndsCleanly) {
+  const ScanSignalCase& c = GetParam();
+  RunDirectory dir;
+  dir.File("GRPAUDIT.RPT", kEarlierReport);
+  const fs::path log = dir.Root() / "UUCP.LOG";
+  fs::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  // Read and write: the open does not wait for a reader, and the pipe keeps
+  // a writer for as long as the run lasts.
+  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string lines = CountingLine("alt.test, comp.misc") + CountingLine("alt.binaries.x");
+  ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+
+  PtyOptions options;
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  options.timeoutMs = 10000;
+  PtyInput interrupt;
+  interrupt.whenScreenShows = "Large logs may take several minutes";
+  interrupt.afterMs = 300;
+  interrupt.bytes = c.keys;
+  interrupt.signal = c.keys.empty() ? c.signal : 0;
+  options.inputs = {interrupt};
+  PtyResult run = RunInPty(options);
+  ::close(writer);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.inputsSent, 1);
+  EXPECT_EQ(run.exitStatus, 128 + c.signal);
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_TRUE(run.canonicalAfterExit);
+  const VtermScreen& vt = *run.screen;
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(vt.Pen().fg, kDefaultColour);
+  EXPECT_EQ(vt.Pen().bg, kDefaultColour);
+  EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringScanTest,
+                         ::testing::Values(ScanSignalCase{"CtrlC", SIGINT, "\x03"},
+                                           ScanSignalCase{"Term", SIGTERM, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace grpaudit::testing
