@@ -16,7 +16,7 @@ dir=${FUZZ_DIR:-build-fuzz}
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DGRPAUDIT_FUZZ=ON -DGRPAUDIT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target make_seeds "${targets[@]/%/_fuzzer}" >/dev/null
+cmake --build "$dir" -j"${JOBS:-$(nproc)}" --target make_seeds "${targets[@]/%/_fuzzer}" >/dev/null
 rm -rf "$dir/seeds"
 "$dir/fuzz/make_seeds" "$dir/seeds"
 mkdir -p "$dir/artifacts" "$dir/logs"
