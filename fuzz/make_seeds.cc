@@ -74,7 +74,8 @@ void MakewildSeeds(const fs::path& dir) {
   v3 = files[1];
   v3.maxConferences = 1001;
   files.push_back(v3);
-  for (std::size_t i = 0; i < files.size(); ++i) Write(dir, "seed" + std::to_string(i), files[i].Bytes());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    Write(dir, "seed" + std::to_string(i), files[i].Bytes());
 }
 
 // The store target reads its operations from any bytes; varied lengths of

@@ -88,8 +88,8 @@ std::int16_t PickCount(FuzzedDataProvider& in) {
 }
 
 std::int32_t PickBudget(FuzzedDataProvider& in, std::int16_t count) {
-  static constexpr std::int32_t kOdd[] = {0,       -1,      1,       261,     262,      272,
-                                          273,     1048560, 1048561, INT_MAX, INT_MIN,  65536,
+  static constexpr std::int32_t kOdd[] = {0,       -1,      1,       261,     262,     272,
+                                          273,     1048560, 1048561, INT_MAX, INT_MIN, 65536,
                                           1048545, 1048544, 131344,  131360,  1048576};
   const std::int64_t base = HeapStart(std::max<std::int64_t>(count, 0) + 1);
   std::int64_t budget = 0;
@@ -186,7 +186,8 @@ void OtherControlOp(FuzzedDataProvider& in) {
     model = {};
   }
   Check(status == expected, "control status");
-  for (std::int16_t n = 0; n < kSlots; ++n) Check(ViewStore(n).has_value() == model[n].block, "release");
+  for (std::int16_t n = 0; n < kSlots; ++n)
+    Check(ViewStore(n).has_value() == model[n].block, "release");
 }
 
 // Status 3 or 8 for an operation on element `index`, or 0 when it may go on.
@@ -218,14 +219,16 @@ void PutOp(FuzzedDataProvider& in) {
   std::string text = PickText(in);
   const std::string original = text;
   const std::int16_t access = AccessStatus(number, index);
-  const bool room = access == 0 && !text.empty() && RoomAfterCompaction(number, index, text.size() + 3);
+  const bool room =
+      access == 0 && !text.empty() && RoomAfterCompaction(number, index, text.size() + 3);
   StorePut(number, index, text, status);
 
   Check(text == original, "put leaves its text alone");
   if (access != 0) {
     Check(status == access, "put status for a store or index it cannot take");
   } else {
-    Check(status == (text.empty() || room ? 0 : 10), "put status 0, or 10 only when nothing has room");
+    Check(status == (text.empty() || room ? 0 : 10),
+          "put status 0, or 10 only when nothing has room");
     if (status == 0 && !text.empty()) {
       model[number].values[index] = text;
     } else {
@@ -257,7 +260,8 @@ void GetOp(FuzzedDataProvider& in) {
 std::string KeyOf(const std::string& value, std::int16_t keyColumn, std::int32_t keyLength) {
   const std::size_t offset = keyColumn > 1 ? static_cast<std::size_t>(keyColumn - 1) : 0;
   if (value.size() <= offset) return {};
-  return value.substr(offset, keyLength > 0 ? static_cast<std::size_t>(keyLength) : std::string::npos);
+  return value.substr(offset,
+                      keyLength > 0 ? static_cast<std::size_t>(keyLength) : std::string::npos);
 }
 
 int CompareBytes(const std::string& a, const std::string& b) {
@@ -271,7 +275,8 @@ void SortOp(FuzzedDataProvider& in) {
   std::int16_t number = PickNumber(in), last = PickIndex(in, number), status = 99;
   // Equal keys (elements without a value) cost the middle-pivot partition
   // quadratic time; long sorts would only slow the search down.
-  if (ValidNumber(number) && last < model[number].slotCount) last = std::min<std::int16_t>(last, 400);
+  if (ValidNumber(number) && last < model[number].slotCount)
+    last = std::min<std::int16_t>(last, 400);
   std::int16_t order = kOrders[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kOrders) - 1)];
   std::int16_t keyColumn = in.ConsumeIntegralInRange<std::int16_t>(-2, 12);
   std::int32_t keyLength = in.ConsumeIntegralInRange<std::int32_t>(-1, 12);
