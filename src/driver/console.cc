@@ -71,6 +71,4 @@ void Console::ClearRegion() {
 
 void Console::Flush() { display_.Show(model_, true); }
 
-void Console::Changed() { display_.Show(model_, false); }
-
 }  // namespace grpaudit

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/display.h"
 #include "driver/screen_model.h"
 
 namespace grpaudit {
-
-class Display;
 
 class Console {
  public:
@@ -37,7 +36,7 @@ class Console {
   // Brings the display up to date at once.
   void Flush();
   // Tells the display that the model changed; it may defer the drawing.
-  void Changed();
+  void Changed() { display_.Show(model_, false); }
 
  private:
   void LineFeed();

@@ -189,12 +189,9 @@ void WriteVideoText(Console& console, std::string& text, std::int16_t& screenPag
   // goes on in the next row. Nothing is written outside the page.
   const long cellsPerPage = static_cast<long>(model.Rows()) * ScreenModel::kColumns;
   long cell = (row - 1L) * ScreenModel::kColumns + (column - 1L);
+  Cell* const page = &model.At(screenPage, 1, 1);
   for (char c : text) {
-    if (cell >= 0 && cell < cellsPerPage) {
-      model.At(screenPage, static_cast<int>(cell / ScreenModel::kColumns) + 1,
-               static_cast<int>(cell % ScreenModel::kColumns) + 1)
-          .character = static_cast<std::uint8_t>(c);
-    }
+    if (cell >= 0 && cell < cellsPerPage) page[cell].character = static_cast<std::uint8_t>(c);
     ++cell;
   }
   if (screenPage == 0) {

@@ -8,14 +8,6 @@ namespace grpaudit {
 ScreenModel::ScreenModel(int rows)
     : scrollBottom(rows), rows_(rows), cells_(static_cast<std::size_t>(kPages) * rows * kColumns) {}
 
-Cell& ScreenModel::At(int page, int row, int column) {
-  return cells_[(static_cast<std::size_t>(page) * rows_ + (row - 1)) * kColumns + (column - 1)];
-}
-
-const Cell& ScreenModel::At(int page, int row, int column) const {
-  return cells_[(static_cast<std::size_t>(page) * rows_ + (row - 1)) * kColumns + (column - 1)];
-}
-
 void ScreenModel::ScrollUp(int top, int bottom, std::uint8_t fill) {
   top = std::max(top, 1);
   bottom = std::min(bottom, rows_);

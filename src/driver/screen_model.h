@@ -4,6 +4,7 @@
 // attribute and the scrolling region. Every console routine works on this
 // model; a Display shows page 0 of it. Rows and columns count from 1.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +26,9 @@ class ScreenModel {
   int Rows() const { return rows_; }
 
   // A cell of a page. Precondition: page 0-3, row 1-Rows(), column 1-80.
-  Cell& At(int page, int row, int column);
-  const Cell& At(int page, int row, int column) const;
+  // Inline: the spinner writes a cell once per name of the log.
+  Cell& At(int page, int row, int column) { return cells_[Offset(page, row, column)]; }
+  const Cell& At(int page, int row, int column) const { return cells_[Offset(page, row, column)]; }
 
   // Scrolls rows top..bottom of page 0 up by one; the new bottom row is
   // blank in `attribute`.
@@ -43,6 +45,10 @@ class ScreenModel {
   int scrollBottom;
 
  private:
+  std::size_t Offset(int page, int row, int column) const {
+    return (static_cast<std::size_t>(page) * rows_ + (row - 1)) * kColumns + (column - 1);
+  }
+
   int rows_;
   std::vector<Cell> cells_;
   std::uint64_t version_ = 0;
