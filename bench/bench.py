@@ -237,6 +237,8 @@ def main():
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         raise SystemExit("no grpaudit binary at %s (build it first, or give --binary)" % binary)
+    # grpaudit runs in its own directory, so every path it is given is absolute.
+    args.data_dir = os.path.abspath(args.data_dir)
     os.makedirs(args.data_dir, exist_ok=True)
     size = int(args.size_mb * 1_000_000)
     log = os.path.join(args.data_dir, "uucp-%d.log" % size)
