@@ -160,22 +160,20 @@ def run_plain(binary, log, workdir, env):
 
 def run_pty(binary, log, workdir, env):
     """grpaudit in a pseudo-terminal of 80 x 25, its output drained as it
-    comes; returns (seconds, peak RSS KiB, bytes drawn)."""
+    comes (a few repaints: the drain never holds grpaudit up); returns
+    (seconds, peak RSS KiB)."""
     start = time.perf_counter()
     pid, master = spawn([binary, log], dict(env, TERM="xterm-256color"), workdir, terminal=True)
-    drawn = 0
     while True:
         try:
-            chunk = os.read(master, 1 << 16)
+            if not os.read(master, 1 << 16):
+                break
         except OSError:  # EIO: the terminal's other side is closed
             break
-        if not chunk:
-            break
-        drawn += len(chunk)
     usage = finish(pid, "grpaudit (pty)")
     elapsed = time.perf_counter() - start
     os.close(master)
-    return elapsed, usage.ru_maxrss, drawn
+    return elapsed, usage.ru_maxrss
 
 
 def report_names(workdir):
@@ -281,7 +279,7 @@ def measure(args, binary, log, size, workdir):
         def run():
             if os.path.exists(report):
                 os.remove(report)
-            t, peak = runner(binary, log, workdir, grpaudit_env)[:2]
+            t, peak = runner(binary, log, workdir, grpaudit_env)
             if report_names(workdir) != expected["names"]:
                 raise SystemExit("grpaudit (%s) and the awk one-liner found different names" % mode)
             return t, peak
