@@ -64,7 +64,7 @@ TEST_F(DosPathTest, ResolvesExistingEntries) {
   for (const Case& c : cases) {
     std::string host;
     EXPECT_EQ(ResolvePath(platform, c.dos, host), 0) << c.dos;
-    EXPECT_TRUE(fs::equivalent(host, tree.Root() / c.entry)) << c.dos << " -> " << host;
+    EXPECT_TRUE(fs::equivalent(host, tree.Root() / c.entry)) << c.dos << " -> ";
   }
   std::string host;
   for (std::string root : {"C:\\", "c:", "\\", "/"}) {
@@ -143,6 +143,17 @@ TEST_F(DosPathTest, CountsMatchingEntries) {
   for (const Case& c : cases) {
     EXPECT_EQ(CountMatchingFiles(platform, c.pattern), c.count) << c.pattern;
   }
+}
+
+// A dangling link is looked at while the directory is listed; its failure
+// must not be taken for a failure of the listing.
+TEST_F(DosPathTest, DanglingLinkDoesNotSpoilTheListing) {
+  tree.File("LINKS/uucp.log");
+  fs::create_symlink("nowhere", tree.Root() / "LINKS/zz-dangling");
+  std::string host;
+  EXPECT_EQ(ResolvePath(platform, "LINKS\\UUCP.LOG", host), 0);
+  EXPECT_EQ(CountMatchingFiles(platform, "LINKS\\UUCP.LOG"), 1);
+  EXPECT_EQ(CountMatchingFiles(platform, "LINKS\\*.LOG"), 1);
 }
 
 TEST_F(DosPathTest, RootHasNoDotEntries) {

@@ -81,8 +81,9 @@ class PosixPlatform final : public Platform {
     entries.clear();
     DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
     if (dir == nullptr) return errno;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    // readdir tells its end from a failure only by errno, which the stat of
+    // a dangling link below sets: clear it before every call.
+    for (errno = 0; const dirent* entry = ::readdir(dir); errno = 0) {
       DirEntry e;
       e.name = entry->d_name;
       if (entry->d_type == DT_DIR) {
