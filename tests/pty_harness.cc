@@ -26,6 +26,13 @@ int MillisecondsSince(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
+// In a child before exec: the fatal signals as an interactive shell hands
+// them on, whatever the test runner ignores (a background job ignores
+// SIGINT and SIGQUIT), since the program keeps an ignored signal ignored.
+void DefaultFatalSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, SIG_DFL);
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -106,6 +113,7 @@ PtyResult RunInPty(const PtyOptions& options) {
     }
     if (options.outputSuspended) ::tcflow(STDOUT_FILENO, TCOOFF);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    DefaultFatalSignals();
     ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }
@@ -192,6 +200,7 @@ PipeResult RunWithPipes(const PtyOptions& options) {
       ::_exit(125);
     }
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    DefaultFatalSignals();
     ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }

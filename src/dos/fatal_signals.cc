@@ -28,7 +28,13 @@ void InstallFatalSignalHandlers() {
   action.sa_handler = OnFatalSignal;
   ::sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&action.sa_mask, s);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &action, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal the caller chose to ignore (nohup, a background job) stays
+    // ignored: the run must not end on it.
+    struct sigaction found {};
+    if (::sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &action, nullptr);
+  }
 }
 
 void SetTerminalRestore(void (*restore)()) { terminalRestore.store(restore); }

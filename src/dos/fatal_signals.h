@@ -9,7 +9,8 @@
 
 namespace grpaudit::dos {
 
-// Installs the handlers. Safe to call more than once.
+// Installs the handlers, except for a signal that is ignored already (as
+// nohup leaves SIGHUP). Safe to call more than once.
 void InstallFatalSignalHandlers();
 
 // An async-signal-safe function that restores the terminal; nullptr for none.
