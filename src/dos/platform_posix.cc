@@ -69,9 +69,7 @@ class PosixPlatform final : public Platform {
     return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
   }
 
-  int Remove(const std::string& path) override {
-    return ::unlink(path.c_str()) < 0 ? errno : 0;
-  }
+  int Remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
   int CheckWritable(const std::string& path) override {
     return ::access(path.c_str(), W_OK) < 0 ? errno : 0;
@@ -112,7 +110,7 @@ class PosixPlatform final : public Platform {
       if (errno != ERANGE) return errno;
       buffer.resize(buffer.size() * 2);
     }
-    path.assign(buffer.c_str());
+    path.assign(buffer.c_str());  // NOLINT(readability-redundant-string-cstr): up to the NUL
     return 0;
   }
 
@@ -123,16 +121,16 @@ class PosixPlatform final : public Platform {
   }
 
   double SecondsSinceMidnight() override {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now.tv_sec, &local);
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
   }
 
   LocalTime Now() override {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                      local.tm_hour,        local.tm_min,     local.tm_sec};

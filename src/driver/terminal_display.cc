@@ -82,8 +82,8 @@ double MonotonicSeconds() {
 }
 
 GlyphSet LocaleGlyphs() {
-  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return GlyphSet::kAscii;
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+  if (locale == nullptr) return GlyphSet::kAscii;
   const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
   ::freelocale(locale);
   return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;

@@ -18,7 +18,11 @@ int CollectByte(int c) {
 // name that is not a string capability.
 const char* StringCapability(const char* capability) {
   const char* value = tigetstr(capability);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+  // tigetstr answers (char*)-1 for a name that is not a string capability.
+  if (value == nullptr ||
+      value == reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return nullptr;
+  }
   return value;
 }
 
