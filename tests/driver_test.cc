@@ -1,6 +1,8 @@
 // The command line and the argument check, run in-process on a scratch
 // directory.
 
+#include "driver/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "fakes.h"
 #include "makewild_builder.h"
 #include "run_phase.h"

@@ -187,7 +187,8 @@ struct Harness {
   // The characters of `row` from `first` to `last`, as text.
   std::string Row(int row, int first = 1, int last = 80) const {
     std::string text;
-    for (int c = first; c <= last; ++c) text.push_back(static_cast<char>(console.Model().At(0, row, c).character));
+    for (int c = first; c <= last; ++c)
+      text.push_back(static_cast<char>(console.Model().At(0, row, c).character));
     return text;
   }
   // The row's text between the side borders, trailing blanks removed.
@@ -196,7 +197,9 @@ struct Harness {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
-  std::uint8_t Attr(int row, int column) const { return console.Model().At(0, row, column).attribute; }
+  std::uint8_t Attr(int row, int column) const {
+    return console.Model().At(0, row, column).attribute;
+  }
 };
 
 }  // namespace grpaudit::testing

@@ -27,7 +27,8 @@
 namespace grpaudit {
 namespace {
 
-constexpr std::string_view kTitle1 = " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups";
+constexpr std::string_view kTitle1 =
+    " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups";
 constexpr std::string_view kTitle2 = " Lists imported newsgroups missing from NEWSGROUPS.DAT ";
 constexpr std::string_view kTitle3 = " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT";
 constexpr std::string_view kConfigurationLine = "Reading MAKEWILD.DAT info";
