@@ -2,7 +2,8 @@
 // that go to the distinct collection, as the scan does. The first four bytes
 // choose how: the reader's block size and hold limit, whether the file can
 // seek, and how short the platform's reads are. The log itself is held in
-// memory behind a platform that serves only reads and seeks.
+// memory behind a platform that serves only reads and seeks; from a log that
+// cannot seek, long lines go through the reader's (real) temporary file.
 //
 // Checks: nothing crashes or throws; the collection is exactly what a plain
 // reading of the line rules gives (the same names in first-met order, or the
@@ -32,21 +33,34 @@ namespace {
 
 constexpr int kLogFd = 1000;
 
-// The log in memory, at descriptor kLogFd.
+// The log in memory, at descriptor kLogFd; the reader's temporary file is a
+// real one.
 class MemoryLog : public testing::FakePlatform {
  public:
   MemoryLog(std::string_view bytes, bool seekable, std::size_t readCap)
       : bytes_(bytes), seekable_(seekable), readCap_(readCap) {}
 
+  int CreateTemporary(int& fd) override {
+    Check(!seekable_ && spillFd_ < 0, "one temporary file, and only for a pipe");
+    const int error = FakePlatform::CreateTemporary(fd);
+    if (error == 0) spillFd_ = fd;
+    return error;
+  }
+  int Write(int fd, const void* data, std::size_t size) override {
+    Check(fd == spillFd_, "writes only the temporary file");
+    return FakePlatform::Write(fd, data, size);
+  }
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
-    Check(fd == kLogFd, "reads only the log");
+    if (fd == spillFd_) return FakePlatform::Read(fd, buffer, size, got);
+    Check(fd == kLogFd, "reads only the log and the temporary file");
     got = std::min({size, readCap_, bytes_.size() - position_});
     std::memcpy(buffer, bytes_.data() + position_, got);
     position_ += got;
     return 0;
   }
   int Seek(int fd, std::int64_t position) override {
-    Check(fd == kLogFd, "seeks only in the log");
+    if (fd == spillFd_) return FakePlatform::Seek(fd, position);
+    Check(fd == kLogFd, "seeks only in the log and the temporary file");
     if (!seekable_) return ESPIPE;
     Check(position >= 0 && static_cast<std::size_t>(position) <= bytes_.size(), "seek in the file");
     position_ = static_cast<std::size_t>(position);
@@ -58,6 +72,7 @@ class MemoryLog : public testing::FakePlatform {
   bool seekable_;
   std::size_t readCap_;
   std::size_t position_ = 0;
+  int spillFd_ = -1;
 };
 
 std::string Fetch(ProgramState& state, std::int16_t element) {

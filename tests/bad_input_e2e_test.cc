@@ -26,6 +26,7 @@ namespace grpaudit::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const std::string kMarker(NotExistMarker);
 
@@ -82,27 +83,58 @@ void FeedPipe(const fs::path& path, const std::string& head, const std::string& 
   ::close(fd);
 }
 
-// A log of one line of a gigabyte after its marker, then one short line:
-// what follows the marker is passed over unread, so memory stays small
-// however long the line is. Nothing large is stored on disk.
-TEST(BadInputTest, AGigabyteLineThroughANamedPipe) {
+// Streams `head`, a gigabyte of `chunk` and `tail` as one log through a
+// named pipe, with the program's temporary files in a directory of the run.
+// Nothing large is kept on disk when the run is over.
+void RunGigabyteLine(const std::string& head, const std::string& chunk, const std::string& tail,
+                     const std::vector<std::string>& names) {
   RunDirectory dir;
   const fs::path log = dir.Root() / "UUCP.LOG";
   fs::remove(log);
   ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  std::string chunk;
-  while (chunk.size() < (1u << 20)) chunk += "more, names (and " + kMarker + "again)\n";
-  chunk.resize(1u << 20);
+  const fs::path temporaries = dir.Root() / "tmp";
+  fs::create_directory(temporaries);
   constexpr std::size_t kGigabyte = std::size_t{1} << 30;
-  std::thread writer(FeedPipe, log, "* alt.one, alt.two" + kMarker, chunk, kGigabyte,
-                     "\r\n" + CountingLine("alt.after"));
-  PipeResult run = RunPlain(dir, 120000);
+  std::thread writer(FeedPipe, log, head, chunk, kGigabyte, tail);
+  PtyOptions options;
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.environment.push_back("TMPDIR=" + temporaries.string());
+  options.directory = dir.Name();
+  options.timeoutMs = 120000;
+  PipeResult run = RunWithPipes(options);
   writer.join();
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_LT(run.peakRssKiB, 64 * 1024);
-  EXPECT_EQ(BodyOf(dir.Read("GRPAUDIT.RPT")), ReportBody({"alt.one", "alt.two", "alt.after"}));
+  EXPECT_EQ(BodyOf(dir.Read("GRPAUDIT.RPT")), ReportBody(names));
+  EXPECT_TRUE(fs::is_empty(temporaries));
+}
+
+// A megabyte of log text made of `piece` over and over.
+std::string Megabyte(const std::string& piece) {
+  std::string chunk;
+  while (chunk.size() < (1u << 20)) chunk += piece;
+  chunk.resize(1u << 20);
+  return chunk;
+}
+
+// A line of a gigabyte after its marker, then one short line: what follows
+// the marker is passed over unread, so memory stays small however long the
+// line is.
+TEST(BadInputTest, AGigabyteLineAfterItsMarkerThroughANamedPipe) {
+  RunGigabyteLine("* alt.one, alt.two" + kMarker,
+                  Megabyte("more, names (and " + kMarker + "again)\n"),
+                  "\r\n" + CountingLine("alt.after"), {"alt.one", "alt.two", "alt.after"});
+}
+
+// A line of a gigabyte with no marker at all (only pieces of it), then a
+// counting line: a pipe cannot give the line again, so its text goes to a
+// temporary file instead of memory.
+TEST(BadInputTest, AGigabyteLineWithoutAMarkerThroughANamedPipe) {
+  RunGigabyteLine("* alt.one, alt.two", Megabyte("more, names (and do(es) not exi\n do(es) \0"s),
+                  "\r\n" + CountingLine("alt.after"), {"alt.after"});
 }
 
 // Every byte from 1 to 255 that a name can hold: all but the comma, which

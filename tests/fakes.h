@@ -35,6 +35,10 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("CreateNew", path)) return e;
     return real().CreateNew(path, fd);
   }
+  int CreateTemporary(int& fd) override {
+    if (int e = Fault("CreateTemporary", "")) return e;
+    return real().CreateTemporary(fd);
+  }
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
     if (int e = Fault("Read", "")) return e;
     return real().Read(fd, buffer, size, got);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "allocation_probe.h"
@@ -41,6 +42,23 @@ std::vector<std::string> ReadReports(FakePlatform& platform, const std::string& 
   platform.Close(fd);
   return reports;
 }
+
+// The real files, but the log (the file opened for reading) cannot seek, as
+// a pipe; the reader's temporary file can.
+class PipePlatform : public FakePlatform {
+ public:
+  int OpenRead(const std::string& path, int& fd) override {
+    const int error = FakePlatform::OpenRead(path, fd);
+    if (error == 0) logFd_ = fd;
+    return error;
+  }
+  int Seek(int fd, std::int64_t position) override {
+    return fd == logFd_ ? ESPIPE : FakePlatform::Seek(fd, position);
+  }
+
+ private:
+  int logFd_ = -1;
+};
 
 struct LineCase {
   const char* rule;
@@ -117,10 +135,7 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
   std::mt19937 random(5);
   TempTree tree;
   FakePlatform seekable;
-  FakePlatform pipe;
-  pipe.fault = [](std::string_view operation, const std::string&) {
-    return operation == "Seek" ? ESPIPE : 0;
-  };
+  PipePlatform pipe;
   for (int round = 0; round < 300; ++round) {
     std::string log;
     const int count = static_cast<int>(random() % 60);
@@ -137,6 +152,70 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
         ASSERT_EQ(ReadReports(pipe, path, block, hold), expected) << round << "/" << block;
       }
     }
+  }
+}
+
+// From a pipe, the front of a line held past the hold limit goes to the
+// temporary file, and comes back from there when the marker turns up late.
+TEST(LogReaderTest, APipesLongLinesGoThroughTheTemporaryFile) {
+  // The line's text from its third character on, and the line itself.
+  const std::string kept = " " + std::string(100, 'y') + "\n\r(" + std::string(60, 'z');
+  const std::string longLine = "xx" + kept.substr(0, 101) + "\0"s + kept.substr(101);
+  const struct {
+    const char* name;
+    std::string log;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"no marker, then a counting line", longLine + "\r\n" + CountingLine("after"), {"after "}},
+      {"a late marker", longLine + M + "X\r\n" + CountingLine("after"), {kept + " ", "after "}},
+      {"a shorter line after a longer one",
+       longLine + "\r\nab" + std::string(40, 'w') + M,
+       {std::string(40, 'w') + " "}},
+  };
+  TempTree tree;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ReferenceReports(c.log), c.reports);
+    const std::string path = tree.File("log", c.log).string();
+    for (std::size_t block : {1, 7, 64}) {  // a line within one block is never held
+      PipePlatform pipe;
+      int temporaries = 0, writes = 0;
+      pipe.fault = [&](std::string_view operation, const std::string&) {
+        temporaries += operation == "CreateTemporary";
+        writes += operation == "Write";
+        return 0;
+      };
+      EXPECT_EQ(ReadReports(pipe, path, block, 30), c.reports) << "block " << block;
+      EXPECT_EQ(temporaries, 1);
+      EXPECT_GT(writes, 0);
+    }
+  }
+}
+
+TEST(LogReaderTest, FailingToKeepAPipesLineIsAReadFailure) {
+  TempTree tree;
+  const std::string path = tree.File("log", std::string(100, 'y') + M + "X\r\n").string();
+  for (const auto& [operation, error, number] :
+       {std::tuple{"CreateTemporary", EMFILE, 67}, std::tuple{"Write", ENOSPC, 61}}) {
+    SCOPED_TRACE(operation);
+    PipePlatform pipe;
+    pipe.fault = [&, operation = std::string_view(operation), error = error](
+                     std::string_view called, const std::string&) {
+      return called == operation ? error : 0;
+    };
+    int fd = -1;
+    ASSERT_EQ(pipe.OpenRead(path, fd), 0);
+    std::int16_t failure = 0;
+    try {
+      LogReader reader(pipe, fd, 16, 30);
+      std::string text;
+      while (reader.NextReport(text)) {
+      }
+    } catch (const dos::PlatformFailure& f) {
+      failure = f.number;
+    }
+    pipe.Close(fd);
+    EXPECT_EQ(failure, number);
   }
 }
 

@@ -35,6 +35,9 @@ class Platform {
   // Creates a new file that must not exist yet, with the permissions of a
   // newly created file (0666 less the umask).
   virtual int CreateNew(const std::string& path, int& fd) = 0;
+  // Creates an anonymous file for reading and writing, in $TMPDIR or /tmp,
+  // that has no name: it vanishes when closed or when the process dies.
+  virtual int CreateTemporary(int& fd) = 0;
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
   virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
   virtual int Seek(int fd, std::int64_t position) = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "dos/platform.h"
 
@@ -30,6 +31,20 @@ class PosixPlatform final : public Platform {
   int CreateNew(const std::string& path, int& fd) override {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd < 0 ? errno : 0;
+  }
+
+  int CreateTemporary(int& fd) override {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return 0;
+    // Not every file system (or kernel) offers nameless files: make a named
+    // one and take its name away at once.
+    std::string path = dir + "/grpaudit-XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::unlink(path.c_str());
+    return 0;
   }
 
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {

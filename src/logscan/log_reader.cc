@@ -56,6 +56,11 @@ LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize, std
       seekable_(platform.Seek(fd, 0) == 0),
       block_(std::max<std::size_t>(blockSize, 1)) {}
 
+LogReader::~LogReader() {
+  // The temporary file only ever held copies; closing it loses nothing.
+  if (spillFd_ >= 0) platform_.Close(spillFd_);
+}
+
 bool LogReader::NextReport(std::string& listText) {
   for (;;) {
     if (pos_ == end_ && !Refill()) return false;
@@ -203,12 +208,25 @@ bool LogReader::Examine(std::size_t from, std::size_t to, std::string& listText)
       return Decide(dropped_ + marker + 1, dropped_ == 0 ? text_.data() : nullptr, listText);
     }
   }
-  if (to == end_ && seekable_ && text_.size() > holdLimit_) {
-    const std::size_t letGo = text_.size() - (kMarkerLength - 1);
-    text_.erase(0, letGo);
-    dropped_ += letGo;
-  }
+  if (to == end_ && text_.size() > holdLimit_) LetGoOfFront();
   return false;
+}
+
+// Keeps only the held text's last 20 characters, where a marker may begin.
+// What a pipe cannot give again goes to the temporary file first.
+void LogReader::LetGoOfFront() {
+  const std::size_t letGo = text_.size() - (kMarkerLength - 1);
+  if (!seekable_) {
+    if (spillFd_ < 0) {
+      int fd = -1;
+      if (int error = platform_.CreateTemporary(fd)) Fail(error);
+      spillFd_ = fd;
+    }
+    if (dropped_ == 0) SeekTo(spillFd_, 0);  // the line's text starts the file afresh
+    if (int error = platform_.Write(spillFd_, text_.data(), letGo)) Fail(error);
+  }
+  text_.erase(0, letGo);
+  dropped_ += letGo;
 }
 
 // The line's first marker begins at `position`. `text` is the line's text
@@ -228,29 +246,44 @@ bool LogReader::Decide(std::size_t position, const char* text, std::string& list
   return counts;
 }
 
+// The line's characters 3 to `position` when its front was let go: from the
+// log itself, or from a pipe's temporary file (its first dropped_
+// characters) and the held text (the rest, the marker's start among them).
 void LogReader::ReadAgain(std::size_t position, std::string& listText) {
-  SeekTo(lineOffset_);
   listText.clear();
+  if (seekable_) {
+    SeekTo(fd_, lineOffset_);
+    ReadBack(fd_, position, listText);
+    SeekTo(fd_, nextOffset_);
+  } else {
+    SeekTo(spillFd_, 0);
+    ReadBack(spillFd_, dropped_, listText);
+    listText.append(text_, 0, position - dropped_);
+  }
+}
+
+// Reads `fd` on from where it stands until `count` characters of text (NULs
+// not counted) have come, and appends those from the third on to listText.
+void LogReader::ReadBack(int fd, std::size_t count, std::string& listText) {
   std::vector<char> buffer(block_.size());
   std::string chunk;
-  std::size_t count = 0;  // characters of the line read again so far
-  while (count < position) {
+  std::size_t done = 0;  // characters read back so far
+  while (done < count) {
     std::size_t got = 0;
-    if (int error = platform_.Read(fd_, buffer.data(), buffer.size(), got)) Fail(error);
+    if (int error = platform_.Read(fd, buffer.data(), buffer.size(), got)) Fail(error);
     if (got == 0) Fail(EIO);  // the file was cut short under us
     chunk.clear();
     AppendWithoutNuls(chunk, buffer.data(), got);
-    const std::size_t before = count;
-    count += chunk.size();
+    const std::size_t before = done;
+    done += chunk.size();
     const std::size_t first = std::max<std::size_t>(before, 2);
-    const std::size_t last = std::min(count, position);
+    const std::size_t last = std::min(done, count);
     if (first < last) listText.append(chunk, first - before, last - first);
   }
-  SeekTo(nextOffset_);
 }
 
-void LogReader::SeekTo(std::int64_t offset) {
-  if (int error = platform_.Seek(fd_, offset)) Fail(error);
+void LogReader::SeekTo(int fd, std::int64_t offset) {
+  if (int error = platform_.Seek(fd, offset)) Fail(error);
 }
 
 }  // namespace grpaudit

@@ -13,8 +13,11 @@
 // passed over unread. A line that grows beyond the hold limit without the
 // marker keeps only its last 20 characters (a marker may begin there), and if
 // the marker turns up later the text before it is read again from the file.
-// So memory is bounded by the block, the hold limit and the kept text itself.
-// A file that cannot seek (a pipe) holds such lines whole instead.
+// A file that cannot seek (a pipe) cannot be read again: there the text let
+// go is first written to a nameless temporary file, which stands in for the
+// log when the text is read again. So memory is bounded by the block, the
+// hold limit and the kept text itself; the temporary file grows with the
+// longest line that passes the hold limit without a marker.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +42,15 @@ class LogReader {
   // Reads from the open file `fd` from its current position (its start).
   LogReader(dos::Platform& platform, int fd, std::size_t blockSize = kDefaultBlockSize,
             std::size_t holdLimit = kDefaultHoldLimit);
+  ~LogReader();
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
 
   // Moves on to the next line whose first marker begins at position 5 or later
   // (positions counted from 1) and leaves its characters 3 to p in `listText`,
   // p being the marker's position; so the text ends with the marker's leading
-  // blank. False at the end of the input. A failing read throws
-  // dos::PlatformFailure.
+  // blank. False at the end of the input. A failing read, or a failure to
+  // make or write the temporary file, throws dos::PlatformFailure.
   bool NextReport(std::string& listText);
 
  private:
@@ -56,13 +62,16 @@ class LogReader {
   std::size_t FindMarkerInBlock(std::size_t from, std::size_t to);
   bool Examine(std::size_t from, std::size_t to, std::string& listText);
   bool Decide(std::size_t position, const char* text, std::string& listText);
+  void LetGoOfFront();
   void ReadAgain(std::size_t position, std::string& listText);
-  void SeekTo(std::int64_t offset);
+  void ReadBack(int fd, std::size_t count, std::string& listText);
+  void SeekTo(int fd, std::int64_t offset);
 
   dos::Platform& platform_;
   int fd_;
   std::size_t holdLimit_;
   bool seekable_;
+  int spillFd_ = -1;  // the temporary file of a pipe's let-go text; -1: none yet
 
   // The block in hand: bytes [pos_, end_) are still to be looked at.
   std::vector<char> block_;
@@ -80,7 +89,7 @@ class LogReader {
   bool lastWasLineLF_ = false;   // the previous block ended with an LF of this line
   bool decided_ = false;         // the first marker was found: pass over the rest
   std::string text_;             // the line's text so far, without NULs
-  std::size_t dropped_ = 0;      // characters let go from the front of text_
+  std::size_t dropped_ = 0;      // characters let go from the front of text_ (and spilled)
   std::int64_t lineOffset_ = 0;  // file offset of the line's first byte
 };
 
