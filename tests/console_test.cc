@@ -1,9 +1,9 @@
-#include "driver/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/console_routines.h"
-#include "driver/screen_model.h"
+#include "console/console_routines.h"
+#include "console/screen_model.h"
 #include "fakes.h"
 
 namespace grpaudit {

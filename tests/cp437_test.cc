@@ -1,4 +1,4 @@
-#include "driver/cp437.h"
+#include "console/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

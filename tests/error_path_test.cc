@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dos/platform_failure.h"
-#include "driver/colors.h"
-#include "driver/console_routines.h"
+#include "console/colors.h"
+#include "console/console_routines.h"
 #include "driver/driver.h"
 #include "driver/process_end.h"
 #include "fakes.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dos/platform.h"
-#include "driver/console.h"
-#include "driver/display.h"
+#include "console/console.h"
+#include "console/display.h"
 #include "driver/program_state.h"
-#include "driver/screen_model.h"
+#include "console/screen_model.h"
 
 namespace grpaudit::testing {
 

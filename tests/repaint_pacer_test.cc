@@ -1,4 +1,4 @@
-#include "driver/repaint_pacer.h"
+#include "console/repaint_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The painter's output, shown by libvterm: colours, glyphs, what a repaint
 // sends and how a scroll of the model reaches the terminal.
 
-#include "driver/screen_painter.h"
+#include "console/screen_painter.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/cp437.h"
-#include "driver/screen_model.h"
-#include "driver/terminfo.h"
+#include "console/cp437.h"
+#include "console/screen_model.h"
+#include "console/terminfo.h"
 #include "vterm_screen.h"
 
 namespace grpaudit {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "dos/platform_failure.h"
-#include "driver/colors.h"
-#include "driver/console.h"
-#include "driver/console_routines.h"
-#include "driver/display.h"
+#include "console/colors.h"
+#include "console/console.h"
+#include "console/console_routines.h"
+#include "console/display.h"
 #include "driver/driver.h"
 #include "driver/process_end.h"
 #include "driver/program_state.h"

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "dos/memory_pool.h"
-#include "driver/console.h"
-#include "driver/display.h"
+#include "console/console.h"
+#include "console/display.h"
 #include "driver/driver.h"
 #include "driver/error_path.h"
 #include "driver/process_end.h"

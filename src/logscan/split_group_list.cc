@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "driver/console_routines.h"
+#include "console/console_routines.h"
 #include "driver/program_state.h"
 #include "logscan/group_collection.h"
 

@@ -13,7 +13,7 @@
 
 #include "dos/dos_services.h"
 #include "driver/error_path.h"
-#include "driver/probes.h"
+#include "dos/probes.h"
 #include "driver/program_state.h"
 
 namespace grpaudit {

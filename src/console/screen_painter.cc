@@ -1,9 +1,9 @@
-#include "driver/screen_painter.h"
+#include "console/screen_painter.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "driver/terminfo.h"
+#include "console/terminfo.h"
 
 namespace grpaudit {
 namespace {

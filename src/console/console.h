@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/display.h"
-#include "driver/screen_model.h"
+#include "console/display.h"
+#include "console/screen_model.h"
 
 namespace grpaudit {
 

@@ -1,4 +1,4 @@
-#include "driver/probes.h"
+#include "dos/probes.h"
 
 #include "dos/dos_path.h"
 

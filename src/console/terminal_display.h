@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "driver/display.h"
+#include "console/display.h"
 
 namespace grpaudit {
 

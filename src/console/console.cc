@@ -1,8 +1,8 @@
-#include "driver/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 
-#include "driver/display.h"
+#include "console/display.h"
 
 namespace grpaudit {
 

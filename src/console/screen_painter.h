@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/cp437.h"
-#include "driver/screen_model.h"
+#include "console/cp437.h"
+#include "console/screen_model.h"
 
 namespace grpaudit {
 

@@ -1,4 +1,4 @@
-#include "driver/terminfo.h"
+#include "console/terminfo.h"
 
 #include <term.h>
 

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "driver/cp437.h"
-#include "driver/display.h"
+#include "console/cp437.h"
+#include "console/display.h"
 
 namespace grpaudit {
 

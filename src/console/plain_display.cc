@@ -1,4 +1,4 @@
-#include "driver/plain_display.h"
+#include "console/plain_display.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "driver/screen_model.h"
+#include "console/screen_model.h"
 
 #include <algorithm>
 #include <cstddef>

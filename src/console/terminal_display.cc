@@ -1,4 +1,4 @@
-#include "driver/terminal_display.h"
+#include "console/terminal_display.h"
 
 // The full-screen terminal. It is chosen only for a real terminal of at
 // least 80 x 24 whose TERM terminfo knows; the model's page 0 is drawn by the
@@ -24,12 +24,12 @@
 #include <ctime>
 
 #include "dos/fatal_signals.h"
-#include "driver/cp437.h"
-#include "driver/plain_display.h"
-#include "driver/repaint_pacer.h"
-#include "driver/screen_model.h"
-#include "driver/screen_painter.h"
-#include "driver/terminfo.h"
+#include "console/cp437.h"
+#include "console/plain_display.h"
+#include "console/repaint_pacer.h"
+#include "console/screen_model.h"
+#include "console/screen_painter.h"
+#include "console/terminfo.h"
 
 namespace grpaudit {
 namespace {

@@ -1,11 +1,11 @@
-#include "driver/console_routines.h"
+#include "console/console_routines.h"
 
 #include <cmath>
 #include <cstddef>
 
 #include "dos/platform.h"
-#include "driver/console.h"
-#include "driver/display.h"
+#include "console/console.h"
+#include "console/display.h"
 #include "driver/program_state.h"
 
 namespace grpaudit {
