@@ -20,10 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/process_end.h"
+#include "console/spinner.h"
+#include "failure/failure.h"
 #include "fakes.h"
 #include "fuzz_check.h"
 #include "log_fixtures.h"
+#include "logscan/group_collection.h"
 #include "logscan/log_reader.h"
 #include "logscan/split_group_list.h"
 #include "store/string_store.h"
@@ -75,10 +77,10 @@ class MemoryLog : public testing::FakePlatform {
   int spillFd_ = -1;
 };
 
-std::string Fetch(ProgramState& state, std::int16_t element) {
-  std::string buffer(static_cast<std::size_t>(state.maxNameLength), ' ');
+std::string Fetch(const GroupList& groups, std::int16_t element) {
+  std::string buffer(static_cast<std::size_t>(groups.maxNameLength), ' ');
   std::int32_t length = 0;
-  std::int16_t status = 99, number = 1;
+  std::int16_t status = 99, number = groups.storeNumber;
   StoreGet(length, number, element, buffer, status);
   Check(status == 0, "a stored name can be fetched");
   return buffer.substr(0, static_cast<std::size_t>(length));
@@ -99,17 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::MemoryLog file(log, seekable, readCap);
   testing::Harness h;
-  testing::SetUpNewsgroupStore(h.state);
-  Check(h.state.ECode == 0, "the newsgroup store is set up");
-  h.state.spinnerChars = "\\|/-";
-  h.state.Element = 1;
-  h.state.groupCount = 0;
+  constexpr char kGlyphs[] = "\\|/-";
+  Spinner spinner(h.console, kGlyphs, 13, 60);
+  GroupCollection groups(testing::SetUpNewsgroupStore());
   bool ended = false;
   try {
     LogReader reader(file, fuzz::kLogFd, blockSize, holdLimit);
-    while (reader.NextReport(h.state.groupListText)) SplitGroupList(h.state);
-  } catch (const ProcessEnd& end) {
-    Check(end.status == kExitFailure, "a failure ends with status 1");
+    std::string listText;
+    while (reader.NextReport(listText)) SplitGroupList(listText, groups, spinner);
+  } catch (const Failure& failure) {
+    Check(failure.status == 8 && failure.element == 5001, "the 5,001st name is refused");
     ended = true;
   }
 
@@ -124,28 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (distinct.size() > 5000) break;
   }
   if (distinct.size() > 5000) {
-    Check(ended && h.state.ECode == 8 && h.state.Element == 5001, "the 5,001st name is refused");
+    Check(ended, "the 5,001st name ends the scan");
     distinct.pop_back();
   } else {
     Check(!ended, "a log of at most 5,000 names is read to its end");
   }
-  Check(h.state.spinnerIndex == (handed == 0 ? 0 : static_cast<int>((handed - 1) % 4 + 1)),
+  const char shown = static_cast<char>(h.console.Model().At(0, 13, 60).character);
+  Check(shown == (handed == 0 ? ' ' : kGlyphs[(handed - 1) % 4]),
         "the spinner steps once per name");
 
-  Check(h.state.groupCount == static_cast<std::int16_t>(distinct.size()), "groupCount");
+  const GroupList& list = groups.List();
+  Check(list.count == static_cast<std::int16_t>(distinct.size()), "the count of names");
   std::size_t longest = 0;
   std::set<std::string> stored;
-  for (std::int16_t e = 1; e <= h.state.groupCount; ++e) {
-    const std::string name = fuzz::Fetch(h.state, e);
+  for (std::int16_t e = 1; e <= list.count; ++e) {
+    const std::string name = fuzz::Fetch(list, e);
     Check(name == distinct[static_cast<std::size_t>(e - 1)], "the names in first-met order");
     Check(!name.empty() && name.front() != ' ' && name.back() != ' ', "no empty or padded name");
     Check(stored.insert(name).second, "no name twice");
     longest = std::max(longest, name.size());
   }
-  Check(h.state.maxNameLength == static_cast<std::int32_t>(longest), "maxNameLength the longest");
+  Check(list.maxNameLength == static_cast<std::int32_t>(longest), "the longest name's length");
 
-  std::int16_t release = 5, number = 1, count = 0;
+  std::int16_t release = kStoreReleaseAll, number = list.storeNumber, count = 0, status = 0;
   std::int32_t budget = 0;
-  StoreControl(release, number, budget, count, h.state.ECode);
+  StoreControl(release, number, budget, count, status);
   return 0;
 }

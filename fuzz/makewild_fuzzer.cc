@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/process_end.h"
-#include "fakes.h"
+#include "dos/dos_services.h"
+#include "dos/platform.h"
+#include "failure/failure.h"
 #include "fuzz_check.h"
-#include "run_phase.h"
 #include "temp_tree.h"
 #include "wildcat/decode_makewild.h"
 
@@ -71,24 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string path = tree.File("MAKEWILD.DAT", bytes).string();
 
-  testing::Harness h;
-  h.state.makewildPath = path;
-  h.state.openShareMode = 0x40;
-  const std::optional<int> end = testing::RunPhase([&] { DecodeMakewild(h.state); });
+  dos::DosServices services(dos::SystemPlatform());
   const fuzz::Decoded expected = fuzz::Reference(bytes);
-
-  Check(h.state.errorText == expected.errorText, "the message a plain reading gives");
-  Check(h.state.ECode == 0, "ECode 0: every file service succeeded");
-  Check(h.state.makewildHandle == 0, "the file is closed");
-  Check(h.state.makewildBlock.size() == 1280, "the block keeps its length");
-  if (!expected.errorText.empty()) {
-    Check(end == kExitFailure, "a refused file ends the run with status 1");
-    return 0;
+  try {
+    const Configuration decoded = DecodeMakewild(services, path, 0x40);
+    Check(expected.errorText.empty(), "an accepted file is one a plain reading accepts");
+    Check(decoded.boardName == expected.boardName, "board name");
+    Check(decoded.maxFileAreas == expected.maxFileAreas, "maximum file areas");
+    Check(decoded.maxConferences == expected.maxConferences, "maximum conferences");
+  } catch (const Failure& failure) {
+    Check(failure.number == 0 && failure.status == 0, "every file service succeeded");
+    Check(failure.text == expected.errorText, "the message a plain reading gives");
   }
-  Check(!end.has_value(), "an accepted file returns");
-  Check(h.state.makewildVersion == expected.version, "layout");
-  Check(h.state.boardName == expected.boardName, "board name");
-  Check(h.state.maxFileAreas == expected.maxFileAreas, "maximum file areas");
-  Check(h.state.maxConferences == expected.maxConferences, "maximum conferences");
   return 0;
 }

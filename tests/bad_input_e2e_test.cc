@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string kMarker(NotExistMarker);
+const std::string kMarker(kNotExistMarker);
 
 // What follows the heading of a report of `names`: the distinct ones sorted
 // in unsigned byte order, one a line, then an empty line and "<eof>".

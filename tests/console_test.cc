@@ -19,21 +19,19 @@ TEST(CenterMessageTest, CutsTo76AndCentres) {
   for (const Case& c : cases) {
     Harness h;
     h.console.MoveTo(10, 1);
-    h.state.messageLine = std::string(c.length, 'x');
-    CenterMessage(h.state);
-    EXPECT_EQ(h.state.messageLine.size(), std::min<std::size_t>(c.length, 76)) << c.length;
-    EXPECT_EQ(h.console.Model().cursorColumn,
-              c.column + static_cast<int>(h.state.messageLine.size()))
-        << c.length;
+    CenterMessage(h.console, std::string(c.length, 'x'));
+    const int shown = static_cast<int>(std::min<std::size_t>(c.length, 76));
+    EXPECT_EQ(h.console.Model().cursorColumn, c.column + shown) << c.length;
+    EXPECT_EQ(h.Row(10, c.column + shown, 80), std::string(81 - c.column - shown, ' ')) << c.length;
     if (c.length > 0) {
       EXPECT_EQ(h.console.Model().At(0, 10, c.column).character, 'x') << c.length;
     }
   }
 }
 
-TEST(ApplyColorsTest, MapsForColourAndMonochromeDisplays) {
+TEST(ApplyColorsTest, MapsForColorAndMonochromeDisplays) {
   struct Case {
-    bool colour;
+    bool color;
     std::int16_t fore, back, wantFore, wantBack;
   } cases[] = {
       {true, 15, 0, 14, 1}, {true, 7, 0, 11, 1},   {true, 11, 0, 11, 1}, {true, 31, 0, 30, 1},
@@ -43,25 +41,23 @@ TEST(ApplyColorsTest, MapsForColourAndMonochromeDisplays) {
   };
   for (const Case& c : cases) {
     Harness h;
-    h.display.colour = c.colour;
-    h.state.foreColor = c.fore;
-    h.state.backColor = c.back;
-    ApplyColors(h.state);
+    h.display.color = c.color;
+    const ColorPair set = ApplyColors(h.console, ColorPair{c.fore, c.back});
     const std::string what = std::to_string(c.fore) + " on " + std::to_string(c.back) +
-                             (c.colour ? " colour" : " monochrome");
-    EXPECT_EQ(h.state.foreColor, c.wantFore) << what;
-    EXPECT_EQ(h.state.backColor, c.wantBack) << what;
+                             (c.color ? " colour" : " monochrome");
+    EXPECT_EQ(set.fore, c.wantFore) << what;
+    EXPECT_EQ(set.back, c.wantBack) << what;
     EXPECT_EQ(h.console.Model().attribute, AttributeFor(c.wantFore, c.wantBack)) << what;
-    EXPECT_EQ((h.state.adapterFlags & 0x80) != 0, c.colour) << what;
-    EXPECT_EQ(h.state.adapterFlags & 0x40, 0) << what;
+    const VideoProbe probe = ProbeVideo(h.console);
+    EXPECT_EQ((probe.adapterFlags & kColorAdapter) != 0, c.color) << what;
+    EXPECT_EQ(probe.adapterFlags & kVgaOnly, 0) << what;
   }
 }
 
-TEST(ApplyColorsTest, ScreenRowsAreTheDisplayRows) {
+TEST(ScreenRowsTest, AreTheDisplayRows) {
   for (int rows : {24, 25, 43, 50}) {
     Harness h(rows);
-    ApplyColors(h.state);
-    EXPECT_EQ(h.state.screenRows, rows);
+    EXPECT_EQ(ScreenRows(h.console), rows);
   }
 }
 
@@ -77,12 +73,9 @@ TEST(DrawFrameTest, TitlesKeepTheirRowsAndTheSeparatorFollowsTheLastShown) {
   const std::string border(77, '\xCD');
   for (const Case& c : cases) {
     Harness h;
-    h.state.title1 = c.title1;
-    h.state.title2 = c.title2;
-    h.state.title3 = c.title3;
-    DrawFrame(h.state);
+    const int separatorRow = DrawFrame(h.console, {c.title1, c.title2, c.title3});
     const std::string what = std::string(c.title1) + "/" + c.title2 + "/" + c.title3;
-    EXPECT_EQ(h.state.separatorRow, c.separatorRow) << what;
+    EXPECT_EQ(separatorRow, c.separatorRow) << what;
     EXPECT_EQ(h.Row(1, 1, 79), "\xC9" + border + "\xBB") << what;
     EXPECT_EQ(h.Row(25, 1, 79), "\xC8" + border + "\xBC") << what;
     const char* titles[] = {c.title1, c.title2, c.title3};
@@ -111,23 +104,18 @@ class ClearLinesTest : public ::testing::Test {
  protected:
   // A framed screen with text on every row inside the frame.
   void SetUp() override {
-    DrawFrame(h.state);
+    DrawFrame(h.console, {});
     for (int row = 2; row <= 24; ++row) {
       h.console.MoveTo(row, 2);
       h.console.Print(std::string(77, 'x'));
     }
   }
-  void Clear(int first, int last) {
-    h.state.firstRow = static_cast<std::int16_t>(first);
-    h.state.lastRow = static_cast<std::int16_t>(last);
-    ClearLines(h.state);
-  }
+  void Clear(int first, int last) { ClearLines(h.console, first, last); }
   Harness h;
 };
 
 TEST_F(ClearLinesTest, BlanksTheInsideOfTheRowsOnly) {
   Clear(20, 23);
-  EXPECT_EQ(h.state.blankLine, std::string(77, ' '));
   for (int row = 2; row <= 24; ++row) {
     EXPECT_EQ(h.Row(row, 2, 78), std::string(77, row >= 20 && row <= 23 ? ' ' : 'x')) << row;
     EXPECT_EQ(h.Row(row, 1, 1), "\xBA") << row;
@@ -137,7 +125,6 @@ TEST_F(ClearLinesTest, BlanksTheInsideOfTheRowsOnly) {
 
 TEST_F(ClearLinesTest, LastRowIsClampedToTheScreen) {
   Clear(20, 30);
-  EXPECT_EQ(h.state.lastRow, 25);
   for (int row = 20; row <= 24; ++row) EXPECT_EQ(h.Row(row, 2, 78), std::string(77, ' ')) << row;
   EXPECT_EQ(h.Row(25, 1, 80), "\xC8" + std::string(77, ' ') + "\xBC ");  // the border's inside too
   EXPECT_EQ(h.Row(19, 2, 78), std::string(77, 'x'));
@@ -148,13 +135,15 @@ TEST_F(ClearLinesTest, FirstRowBelowLastRowBlanksNothing) {
   for (int row = 2; row <= 24; ++row) EXPECT_EQ(h.Row(row, 2, 78), std::string(77, 'x')) << row;
 }
 
-TEST(ClearLinesProbeTest, ProbesTheRowsWhenNoColoursWereApplied) {
+TEST(ClearLinesProbeTest, ClampsToTheRowsOfATallerScreen) {
   Harness h(30);
-  h.state.firstRow = 28;
-  h.state.lastRow = 40;
-  ClearLines(h.state);
-  EXPECT_EQ(h.state.screenRows, 30);
-  EXPECT_EQ(h.state.lastRow, 30);
+  for (int row = 27; row <= 30; ++row) {
+    h.console.MoveTo(row, 2);
+    h.console.Print("x");
+  }
+  ClearLines(h.console, 28, 40);
+  EXPECT_EQ(h.Row(27, 2, 2), "x");
+  for (int row = 28; row <= 30; ++row) EXPECT_EQ(h.Row(row, 2, 2), " ") << row;
 }
 
 // The fake clock starts at 09:41:00.00, so the tenths count changes at
@@ -162,9 +151,7 @@ TEST(ClearLinesProbeTest, ProbesTheRowsWhenNoColoursWereApplied) {
 TEST(CountdownWaitTest, WaitsFiftyTenthsWithoutAKey) {
   Harness h;
   const double start = h.platform.seconds;
-  h.state.countdownSeconds = 5;
-  CountdownWait(h.state);
-  EXPECT_EQ(h.state.countdownSeconds, 0);
+  CountdownWait(h.console, h.platform, 5);
   EXPECT_NEAR(h.platform.seconds - start, 4.95, 0.005);
   EXPECT_LE(h.display.waits, 60);  // about one wait a tenth: no busy loop
   EXPECT_EQ(h.display.keysTaken, 0);
@@ -178,9 +165,7 @@ TEST(CountdownWaitTest, AKeyEndsTheWaitAtTheNextTenthAndIsTaken) {
     Harness h;
     const double start = h.platform.seconds;
     h.display.keyAt = start + c.keyAfter;
-    h.state.countdownSeconds = 5;
-    CountdownWait(h.state);
-    EXPECT_EQ(h.state.countdownSeconds, 0) << c.keyAfter;
+    CountdownWait(h.console, h.platform, 5);
     EXPECT_NEAR(h.platform.seconds - start, c.endsAfter, 0.005) << c.keyAfter;
     EXPECT_EQ(h.display.keysTaken, 1) << c.keyAfter;
   }
@@ -188,20 +173,16 @@ TEST(CountdownWaitTest, AKeyEndsTheWaitAtTheNextTenthAndIsTaken) {
 
 TEST(CountdownWaitTest, ReturnsAtOnceBelowOneOrWithoutAKeyboard) {
   struct Case {
-    std::int16_t seconds;
+    int seconds;
     bool fullScreen, keyboard;
-    std::int16_t after;
-  } cases[] = {
-      {0, true, true, 0}, {-1, true, true, -10}, {5, false, false, 0}, {5, true, false, 0}};
+  } cases[] = {{0, true, true}, {-1, true, true}, {5, false, false}, {5, true, false}};
   for (const Case& c : cases) {
     Harness h;
     h.display.fullScreen = c.fullScreen;
     h.display.keyboard = c.keyboard;
     h.display.keyAt = h.platform.seconds - 1;  // a key is waiting, and stays
     const double start = h.platform.seconds;
-    h.state.countdownSeconds = c.seconds;
-    CountdownWait(h.state);
-    EXPECT_EQ(h.state.countdownSeconds, c.after) << c.seconds;
+    CountdownWait(h.console, h.platform, c.seconds);
     EXPECT_EQ(h.platform.seconds, start) << c.seconds;
     EXPECT_EQ(h.display.keysTaken, 0) << c.seconds;
   }
@@ -210,7 +191,7 @@ TEST(CountdownWaitTest, ReturnsAtOnceBelowOneOrWithoutAKeyboard) {
 // Only page 0 is on the display; pages 1-3 are kept but not shown.
 TEST(WriteVideoTextTest, WritesCharactersOfTheGivenPageOnly) {
   struct Case {
-    std::int16_t page;
+    int page;
     bool writes;
   } cases[] = {{4, false}, {-1, false}, {1, true}, {3, true}, {0, true}};
   for (const Case& c : cases) {
@@ -222,9 +203,7 @@ TEST(WriteVideoTextTest, WritesCharactersOfTheGivenPageOnly) {
     const ScreenModel& model = h.console.Model();
     const std::uint64_t version = model.Version();
 
-    std::string text = "/-";
-    std::int16_t page = c.page, row = 13, column = 21;
-    WriteVideoText(h.console, text, page, row, column);
+    WriteVideoText(h.console, "/-", c.page, 13, 21);
     for (int p = 0; p < ScreenModel::kPages; ++p) {
       const char before = p == 0 ? '.' : ' ';
       const bool written = c.writes && p == c.page;
@@ -240,9 +219,7 @@ TEST(WriteVideoTextTest, WritesCharactersOfTheGivenPageOnly) {
 
 TEST(WriteVideoTextTest, PageOneRowOneColumnOneIsTheStartOfPageOne) {
   Harness h;
-  std::string text = "AB";
-  std::int16_t page = 1, row = 1, column = 1;
-  WriteVideoText(h.console, text, page, row, column);
+  WriteVideoText(h.console, "AB", 1, 1, 1);
   EXPECT_EQ(h.console.Model().At(1, 1, 1).character, 'A');
   EXPECT_EQ(h.console.Model().At(1, 1, 2).character, 'B');
   EXPECT_EQ(h.console.Model().At(0, 1, 1).character, ' ');

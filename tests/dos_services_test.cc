@@ -16,11 +16,6 @@ using testing::FakePlatform;
 using testing::TempTree;
 using testing::WorkingDirectory;
 
-struct RecordingHandler : CriticalErrorHandler {
-  std::vector<int> codes;
-  void OnCriticalError(int code) override { codes.push_back(code); }
-};
-
 // The text a service wrote into `buffer`: up to its NUL.
 std::string Written(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
@@ -52,32 +47,17 @@ class DosServicesTest : public ::testing::Test {
   WorkingDirectory inside{tree.Root()};
 };
 
-TEST_F(DosServicesTest, PreviousHandlerIsBackAfterSuccessAndFailure) {
+TEST_F(DosServicesTest, OpenStatusesAndDeviceErrors) {
   tree.File("MAKEWILD.DAT", "x");
-  RecordingHandler previous;
-  services.CriticalErrors().Set(&previous);
-
   std::int16_t handle = 0;
   EXPECT_EQ(Open("makewild.dat", handle), 0);
-  EXPECT_EQ(services.CriticalErrors().Get(), &previous);
   EXPECT_EQ(Close(handle), 0);
-  EXPECT_EQ(services.CriticalErrors().Get(), &previous);
-
   EXPECT_EQ(Open("MISSING.DAT", handle), 258);
-  EXPECT_EQ(services.CriticalErrors().Get(), &previous);
-
-  // A device error goes to the program's handler, never to the previous one.
+  // A device error fails the request as DOS's critical-error handler would.
   platform.fault = [](std::string_view operation, const std::string&) {
     return operation == "OpenRead" ? EIO : 0;
   };
   EXPECT_EQ(Open("MAKEWILD.DAT", handle), 339);
-  EXPECT_EQ(services.Frame().CriticalCode(), 11);
-  EXPECT_TRUE(previous.codes.empty());
-  EXPECT_EQ(services.CriticalErrors().Get(), &previous);
-
-  services.CriticalErrors().Set(nullptr);
-  EXPECT_EQ(Open("MAKEWILD.DAT", handle), 339);
-  EXPECT_EQ(services.CriticalErrors().Get(), nullptr);
 }
 
 TEST_F(DosServicesTest, OpenAndCloseStatuses) {
@@ -237,15 +217,10 @@ TEST_F(DosServicesTest, DeviceErrorInOnePathDirectoryDoesNotStopTheNext) {
   platform.fault = [bad](std::string_view, const std::string& path) {
     return path.starts_with(bad) ? EIO : 0;
   };
-  RecordingHandler previous;
-  services.CriticalErrors().Set(&previous);
   platform.environment = {{"PATH", bad + ":" + good}};
   std::string directory(kMaxPathLength, ' ');
   EXPECT_EQ(Search(directory), 0);
   EXPECT_EQ(Written(directory), good);
-  EXPECT_EQ(services.Frame().CriticalCode(), 0);  // it counted for the bad look-up only
-  EXPECT_TRUE(previous.codes.empty());
-  EXPECT_EQ(services.CriticalErrors().Get(), &previous);
 }
 
 }  // namespace

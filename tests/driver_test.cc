@@ -78,9 +78,15 @@ TEST_F(DriverRunTest, LowerCaseArgumentWithBlanksIsUsedUpperCased) {
   tree_.File("log.txt", kCountingLine);
   EXPECT_EQ(Run("  LOG.TXT  "), 0);
   EXPECT_EQ(h_.state.logPath, "LOG.TXT");
-  // The closing line end has scrolled the screen up one row.
-  EXPECT_EQ(h_.Inside(9).substr(h_.Inside(9).find_first_not_of(' ')), "Reading LOG.TXT");
+  EXPECT_EQ(h_.ErrorRow(10), "Reading LOG.TXT");
   EXPECT_NE(Report().find("\r\nalt.test\r\n"), std::string::npos);
+}
+
+// Every letter of the argument reaches the screen upper-cased.
+TEST_F(DriverRunTest, TheScreenShowsTheWholeArgumentUpperCased) {
+  tree_.File("abcdefghijklmnopqrstuvwxyz.log", kCountingLine);
+  EXPECT_EQ(Run(Tail({"grpaudit", "abcdefghijklmnopqrstuvwxyz.log"})), 0);
+  EXPECT_EQ(h_.ErrorRow(10), "Reading ABCDEFGHIJKLMNOPQRSTUVWXYZ.LOG");
 }
 
 TEST_F(DriverRunTest, TwoWordsAreOnePath) {
@@ -113,11 +119,8 @@ TEST_F(DriverRunTest, PatternAndDirectoryPassTheCheckAndFailTheOpen) {
     h.platform.environment = h_.platform.environment;
     std::optional<int> status = RunPhase([&] { RunProgram(h.state, c.tail); });
     EXPECT_EQ(status, 1) << c.tail;
-    EXPECT_EQ(h.state.matchCount, 1) << c.tail;
-    std::string row20 = h.Inside(19);
-    EXPECT_EQ(row20.substr(row20.find_first_not_of(' ')), std::string("Problem reading ") + c.tail);
-    std::string row21 = h.Inside(20);
-    EXPECT_EQ(row21.empty() ? row21 : row21.substr(row21.find_first_not_of(' ')), c.traceback);
+    EXPECT_EQ(h.ErrorRow(20), std::string("Problem reading ") + c.tail);
+    EXPECT_EQ(h.ErrorRow(21), c.traceback);
   }
   EXPECT_FALSE(std::filesystem::exists(tree_.Root() / "GRPAUDIT.RPT"));
 }

@@ -1,18 +1,22 @@
 #pragma once
 // Shared fakes: a platform that wraps the real one with a fake clock and
-// fault injection, and a display that records instead of drawing.
+// fault injection, a display that records instead of drawing, progress that
+// records what it was told, and a harness that wires them to a state.
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dos/platform.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "driver/program_state.h"
+#include "console/framed_progress.h"
+#include "console/progress.h"
 #include "console/screen_model.h"
+#include "dos/platform.h"
+#include "driver/program_state.h"
 
 namespace grpaudit::testing {
 
@@ -108,11 +112,10 @@ class RecordingDisplay : public Display {
   explicit RecordingDisplay(FakePlatform& clock, int rowsIn = 25) : rows(rowsIn), clock_(clock) {}
 
   bool fullScreen = true;
-  bool colour = true;
+  bool color = true;
   bool keyboard = true;
   int rows = 25;
-  double keyAt = -1;  // seconds since midnight; < 0: no key
-  std::vector<std::string> announced, complained;
+  double keyAt = -1;          // seconds since midnight; < 0: no key
   std::vector<double> bells;  // clock readings at each bell
   int keysTaken = 0;
   int restores = 0;
@@ -124,15 +127,9 @@ class RecordingDisplay : public Display {
 
   bool FullScreen() const override { return fullScreen; }
   int Rows() const override { return rows; }
-  bool Colour() const override { return colour; }
+  bool Color() const override { return color; }
   bool KeyboardAvailable() const override { return keyboard; }
   void Show(const ScreenModel&, bool) override {}
-  void Announce(std::string_view line) override {
-    if (!fullScreen) announced.emplace_back(line);
-  }
-  void Complain(std::string_view line) override {
-    if (!fullScreen) complained.emplace_back(line);
-  }
   bool WaitForKey(int milliseconds) override {
     ++waits;
     Fail("WaitForKey");
@@ -178,7 +175,38 @@ class RecordingDisplay : public Display {
   FakePlatform& clock_;
 };
 
-// A state wired to a fake platform and a recording display (of `rows` rows).
+// Records the lines it is told, in order, and draws them as the framed
+// screen does, so a test sees both what plain mode would print and the
+// screen.
+class RecordingProgress : public Progress {
+ public:
+  explicit RecordingProgress(Console& console) : framed_(console) {}
+
+  std::vector<std::string> started, done, errors, help;
+
+  void PhaseStarted(const ProgressLine& line) override {
+    started.emplace_back(line.text);
+    framed_.PhaseStarted(line);
+  }
+  void PhaseDone(const ProgressLine& line) override {
+    done.emplace_back(line.text);
+    framed_.PhaseDone(line);
+  }
+  void ErrorLine(int row, std::string_view text) override {
+    errors.emplace_back(text);
+    framed_.ErrorLine(row, text);
+  }
+  void HelpLine(std::string_view text) override {
+    help.emplace_back(text);
+    framed_.HelpLine(text);
+  }
+
+ private:
+  FramedProgress framed_;
+};
+
+// A state wired to a fake platform, a recording display (of `rows` rows)
+// and recording progress.
 struct Harness {
   Harness() = default;
   explicit Harness(int rows) : display(platform, rows) {}
@@ -186,7 +214,8 @@ struct Harness {
   FakePlatform platform;
   RecordingDisplay display{platform};
   Console console{display};
-  ProgramState state{platform, console};
+  RecordingProgress progress{console};
+  ProgramState state{platform, console, progress};
 
   // The characters of `row` from `first` to `last`, as text.
   std::string Row(int row, int first = 1, int last = 80) const {
@@ -204,6 +233,17 @@ struct Harness {
   std::uint8_t Attr(int row, int column) const {
     return console.Model().At(0, row, column).attribute;
   }
+
+  // The run's last line end scrolls the screen up one row, as it did on
+  // DOS, so row `row` of the last screen ends up on row `row` - 1. EndRow is
+  // that row between the side borders, trailing blanks removed; ErrorRow the
+  // same with the leading blanks removed too.
+  std::string EndRow(int row) const { return Inside(row - 1); }
+  std::string ErrorRow(int row) const {
+    std::string text = EndRow(row);
+    return text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
+  }
+  std::uint8_t EndAttr(int row, int column) const { return Attr(row - 1, column); }
 };
 
 }  // namespace grpaudit::testing

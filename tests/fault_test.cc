@@ -24,7 +24,6 @@ namespace grpaudit {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ErrorRow;
 using testing::Harness;
 using testing::TempTree;
 using testing::WorkingDirectory;
@@ -75,10 +74,10 @@ TEST(WholeRunFaultTest, TheLogFailsAfterTheArgumentCheck) {
     const std::optional<int> status = testing::RunPhase([&] { RunProgram(h.state, "UUCP.LOG"); });
 
     EXPECT_EQ(status, kExitFailure);
-    EXPECT_EQ(ErrorRow(h, 20), "Problem reading UUCP.LOG");
-    EXPECT_EQ(ErrorRow(h, 21), c.traceback);
-    EXPECT_EQ(ErrorRow(h, 22), kWriteDown);
-    EXPECT_EQ(ErrorRow(h, 23), kFiveSeconds);
+    EXPECT_EQ(h.ErrorRow(20), "Problem reading UUCP.LOG");
+    EXPECT_EQ(h.ErrorRow(21), c.traceback);
+    EXPECT_EQ(h.ErrorRow(22), kWriteDown);
+    EXPECT_EQ(h.ErrorRow(23), kFiveSeconds);
     EXPECT_EQ(h.display.bells.size(), 2u);
     EXPECT_EQ(tree.Read("GRPAUDIT.RPT"), kEarlierReport);
     std::vector<std::string> expected{"GRPAUDIT.RPT", "MAKEWILD.DAT"};

@@ -2,53 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "failure/failure.h"
 #include "fakes.h"
 #include "log_fixtures.h"
 #include "logscan/group_index.h"
+#include "run_phase.h"
+#include "store/string_store.h"
 
 namespace grpaudit {
 namespace {
 
-using testing::ErrorRow;
 using testing::Harness;
 using testing::RunPhase;
 
-void Collect(ProgramState& state, const std::string& name) {
-  state.candidateName = name;
-  FindOrAddGroup(state);
-}
-
 // The look-up exactly as a search of the stored names one by one does it.
-void FindOrAddOneByOne(ProgramState& state) {
-  const std::int16_t limit = state.groupCount;
-  for (state.Element = 1; state.Element <= limit; ++state.Element) {
-    FetchGroup(state);
-    if (state.candidateName == state.storedName) break;
-  }
-  if (state.Element > state.groupCount) {
-    state.storedName = state.candidateName;
-    AppendGroup(state);
-    state.groupCount = state.Element;
-  }
-}
+class OneByOneCollection {
+ public:
+  explicit OneByOneCollection(std::int16_t storeNumber) { list_.storeNumber = storeNumber; }
 
-std::string Fetched(ProgramState& state, std::int16_t element) {
-  state.Element = element;
-  FetchGroup(state);
-  return state.storedName;
-}
+  std::int16_t FindOrAddGroup(const std::string& name) {
+    for (std::int16_t element = 1; element <= list_.count; ++element) {
+      if (FetchGroup(list_, element) == name) return element;
+    }
+    const auto element = static_cast<std::int16_t>(list_.count + 1);
+    list_.maxNameLength =
+        std::max<std::int32_t>(list_.maxNameLength, static_cast<std::int32_t>(name.size()));
+    std::string text = name;
+    std::int16_t store = list_.storeNumber, index = element, status = 0;
+    StorePut(store, index, text, status);
+    if (status != 0) throw Failure::Service(status, element);
+    list_.count = element;
+    return element;
+  }
+  const GroupList& List() const { return list_; }
+
+ private:
+  GroupList list_;
+};
 
 TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
-  Harness h;
-  testing::SetUpNewsgroupStore(h.state);
-  h.state.Element = 1;
+  GroupCollection groups(testing::SetUpNewsgroupStore());
+  EXPECT_EQ(groups.LastElement(), 1);
   const struct {
     const char* name;
-    std::int16_t element, groupCount;
+    std::int16_t element, count;
     std::int32_t maxNameLength;
   } steps[] = {
       {"alt.test", 1, 1, 8}, {"ALT.TEST", 2, 2, 8},           {"alt", 3, 3, 8},
@@ -57,18 +59,18 @@ TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
-    Collect(h.state, s.name);
-    EXPECT_EQ(h.state.Element, s.element);
-    EXPECT_EQ(h.state.groupCount, s.groupCount);
-    EXPECT_EQ(h.state.maxNameLength, s.maxNameLength);
+    EXPECT_EQ(groups.FindOrAddGroup(s.name), s.element);
+    EXPECT_EQ(groups.LastElement(), s.element);
+    EXPECT_EQ(groups.List().count, s.count);
+    EXPECT_EQ(groups.List().maxNameLength, s.maxNameLength);
   }
   const std::vector<std::string> stored = {"alt.test", "ALT.TEST", "alt", "comp.sources.unix",
                                            "alt te"};
-  for (std::int16_t e = 1; e <= 5; ++e) EXPECT_EQ(Fetched(h.state, e), stored[e - 1]);
+  for (std::int16_t e = 1; e <= 5; ++e) EXPECT_EQ(FetchGroup(groups.List(), e), stored[e - 1]);
 }
 
-// The index against the one-by-one search on the same names: every field
-// after every name, and the stores' contents at the end.
+// The index against the one-by-one search on the same names: the element
+// and the counts after every name, and the stores' contents at the end.
 TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
   std::mt19937 random(11);
   std::vector<std::string> pool;
@@ -79,26 +81,17 @@ TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
     if (i % 50 == 0) name += std::string(40 + i, 'x');  // widens the fetch now and then
     pool.push_back(name);
   }
-  Harness indexed, reference;
-  testing::SetUpNewsgroupStore(indexed.state, 1);
-  testing::SetUpNewsgroupStore(reference.state, 2);
+  GroupCollection indexed(testing::SetUpNewsgroupStore(1));
+  OneByOneCollection reference(testing::SetUpNewsgroupStore(2));
   for (int i = 0; i < 4000; ++i) {
     // Most names come from a few dozen, so repeats dominate.
     const std::size_t pick = random() % 4 == 0 ? random() % pool.size() : random() % 30;
-    indexed.state.candidateName = reference.state.candidateName = pool[pick];
-    FindOrAddGroup(indexed.state);
-    FindOrAddOneByOne(reference.state);
-    const ProgramState& a = indexed.state;
-    const ProgramState& b = reference.state;
-    ASSERT_EQ(a.Element, b.Element) << i;
-    ASSERT_EQ(a.groupCount, b.groupCount) << i;
-    ASSERT_EQ(a.maxNameLength, b.maxNameLength) << i;
-    ASSERT_EQ(a.storedName, b.storedName) << i;
-    ASSERT_EQ(a.fetchedLength, b.fetchedLength) << i;
-    ASSERT_EQ(a.ECode, b.ECode) << i;
+    ASSERT_EQ(indexed.FindOrAddGroup(pool[pick]), reference.FindOrAddGroup(pool[pick])) << i;
+    ASSERT_EQ(indexed.List().count, reference.List().count) << i;
+    ASSERT_EQ(indexed.List().maxNameLength, reference.List().maxNameLength) << i;
   }
-  for (std::int16_t e = 1; e <= indexed.state.groupCount; ++e) {
-    ASSERT_EQ(Fetched(indexed.state, e), Fetched(reference.state, e)) << e;
+  for (std::int16_t e = 1; e <= indexed.List().count; ++e) {
+    ASSERT_EQ(FetchGroup(indexed.List(), e), FetchGroup(reference.List(), e)) << e;
   }
 }
 
@@ -133,43 +126,37 @@ std::string Numbered(int n) { return "news.group." + std::to_string(n); }
 
 TEST(GroupCollectionTest, FiveThousandNamesFitAndTheNextNewOneEndsTheRun) {
   Harness h;
-  testing::SetUpNewsgroupStore(h.state);
-  for (int n = 1; n <= 5000; ++n) Collect(h.state, Numbered(n));
-  EXPECT_EQ(h.state.groupCount, 5000);
-  Collect(h.state, Numbered(17));  // a repeat still works
-  EXPECT_EQ(h.state.Element, 17);
-  EXPECT_EQ(Fetched(h.state, 5000), Numbered(5000));
+  GroupCollection groups(testing::SetUpNewsgroupStore());
+  for (int n = 1; n <= 5000; ++n) groups.FindOrAddGroup(Numbered(n));
+  EXPECT_EQ(groups.List().count, 5000);
+  EXPECT_EQ(groups.FindOrAddGroup(Numbered(17)), 17);  // a repeat still works
+  EXPECT_EQ(FetchGroup(groups.List(), 5000), Numbered(5000));
 
-  const testing::PhaseEnd end = RunPhase(h.state, [](ProgramState& s) { Collect(s, "one.more"); });
-  EXPECT_FALSE(end.returned);
-  EXPECT_EQ(end.status, kExitFailure);
-  EXPECT_EQ(ErrorRow(h, 22), "ECode error: 8, Element: 5001");
+  EXPECT_EQ(RunPhase(h.state, [&] { groups.FindOrAddGroup("one.more"); }), kExitFailure);
+  EXPECT_EQ(h.ErrorRow(22), "ECode error: 8, Element: 5001");
   EXPECT_TRUE(h.display.bells.empty());
-  EXPECT_EQ(h.state.groupCount, 5000);
+  EXPECT_EQ(groups.List().count, 5000);
 }
 
 TEST(GroupCollectionTest, TheLongestNameAStoreCanHoldAndOneMore) {
   {
-    Harness h;
-    testing::SetUpNewsgroupStore(h.state);
-    Collect(h.state, "alt.test");
+    GroupCollection groups(testing::SetUpNewsgroupStore());
+    groups.FindOrAddGroup("alt.test");
     const std::string longest(65521, 'n');
-    Collect(h.state, longest);
-    EXPECT_EQ(h.state.maxNameLength, 65521);
-    EXPECT_EQ(Fetched(h.state, 2), longest);
-    Collect(h.state, "alt.test");
-    EXPECT_EQ(h.state.Element, 1);
+    groups.FindOrAddGroup(longest);
+    EXPECT_EQ(groups.List().maxNameLength, 65521);
+    EXPECT_EQ(FetchGroup(groups.List(), 2), longest);
+    EXPECT_EQ(groups.FindOrAddGroup("alt.test"), 1);
   }
   {
     Harness h;
-    testing::SetUpNewsgroupStore(h.state);
-    Collect(h.state, "alt.test");
-    const testing::PhaseEnd end =
-        RunPhase(h.state, [](ProgramState& s) { Collect(s, std::string(65522, 'n')); });
-    EXPECT_EQ(end.status, kExitFailure);
-    EXPECT_EQ(ErrorRow(h, 22), "ECode error: 10, Element: 2");
-    EXPECT_EQ(h.state.maxNameLength, 65522);  // widened before the put
-    EXPECT_EQ(h.state.groupCount, 1);
+    GroupCollection groups(testing::SetUpNewsgroupStore());
+    groups.FindOrAddGroup("alt.test");
+    EXPECT_EQ(RunPhase(h.state, [&] { groups.FindOrAddGroup(std::string(65522, 'n')); }),
+              kExitFailure);
+    EXPECT_EQ(h.ErrorRow(22), "ECode error: 10, Element: 2");
+    EXPECT_EQ(groups.List().maxNameLength, 65522);  // widened before the put
+    EXPECT_EQ(groups.List().count, 1);
   }
 }
 

@@ -40,8 +40,8 @@ struct LocateCase {
   std::string name;
   std::vector<std::string> files;  // relative to the tree; the run starts in CWD
   std::optional<std::string> wchome, path;
-  std::string found;  // the expected makewildPath; empty: not found
-  int ECode = 0;      // when not found
+  std::string found;  // the expected path; empty: not found
+  int ECode = 0;      // the status shown when not found
 };
 
 // The cases for a tree at `root` (the host path, without links, as the host
@@ -110,22 +110,19 @@ TEST(LocateMakewildTest, Places) {
     Harness h;
     if (c.wchome) h.platform.environment.emplace_back("WCHOME", *c.wchome);
     if (c.path) h.platform.environment.emplace_back("PATH", *c.path);
-    h.state.Element = 5000;
-    std::optional<int> end = RunPhase([&] { LocateMakewild(h.state); });
+    h.state.elementInHand = 5000;
+    std::string found;
+    std::optional<int> end =
+        RunPhase(h.state, [&] { found = LocateMakewild(h.platform, h.state.services); });
     if (!c.found.empty()) {
       EXPECT_FALSE(end.has_value());
-      EXPECT_EQ(h.state.makewildPath, c.found);
-      EXPECT_EQ(h.state.errorText, "");
+      EXPECT_EQ(found, c.found);
     } else {
       EXPECT_EQ(end, kExitFailure);
-      EXPECT_EQ(h.state.errorText, kNotFound);
-      EXPECT_EQ(h.state.ECode, c.ECode);
-      EXPECT_EQ(h.state.makewildPath, "");
-      // Rows 20 and 22 of the error screen; the closing line end scrolled them up one.
-      EXPECT_NE(h.Row(19).find(kNotFound), std::string::npos) << h.Row(19);
+      EXPECT_EQ(h.ErrorRow(20), kNotFound);
       const std::string row22 = c.ECode != 0 ? "ECode error: 258, Element: 5000"
                                              : ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<";
-      EXPECT_NE(h.Row(21).find(row22), std::string::npos) << h.Row(21);
+      EXPECT_EQ(h.ErrorRow(22), row22);
     }
   }
 }

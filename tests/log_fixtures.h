@@ -1,20 +1,14 @@
 #pragma once
 // Shared builders for the log, collection and report tests: log lines, a
-// plain reading of the line rules to check the reader against, a newsgroup
-// store, and a way to run a phase as the driver's armed trap runs it.
+// plain reading of the line rules to check the reader against, and a
+// newsgroup store.
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dos/platform_failure.h"
-#include "driver/error_path.h"
-#include "driver/process_end.h"
-#include "driver/program_state.h"
-#include "fakes.h"
 #include "logscan/log_reader.h"
 #include "store/string_store.h"
 
@@ -22,7 +16,7 @@ namespace grpaudit::testing {
 
 // A counting line as wcGATE writes it, with its CR LF.
 inline std::string CountingLine(std::string_view names) {
-  return "* " + std::string(names) + std::string(NotExistMarker) + "NEWSGROUPS.DAT\r\n";
+  return "* " + std::string(names) + std::string(kNotExistMarker) + "NEWSGROUPS.DAT\r\n";
 }
 
 // The kept texts of a log, read byte by byte straight from the line rules.
@@ -32,7 +26,7 @@ inline std::vector<std::string> ReferenceReports(std::string_view log) {
   bool lineHasBytes = false;
   bool lastWasLineLF = false;
   auto finish = [&] {
-    const std::size_t p = line.find(NotExistMarker);
+    const std::size_t p = line.find(kNotExistMarker);
     if (p != std::string::npos && p + 1 >= 5) reports.push_back(line.substr(2, p - 1));
     line.clear();
     lineHasBytes = false;
@@ -73,42 +67,12 @@ inline std::vector<std::string> ReferenceNames(std::string_view log) {
 }
 
 // Sets up store `number` as the program's newsgroup store: indexes up to
-// 5,000 in the largest block.
-inline void SetUpNewsgroupStore(ProgramState& state, std::int16_t number = 1) {
-  std::int16_t function = 1, count = 5000;
+// 5,000 in the largest block. Returns the store's number.
+inline std::int16_t SetUpNewsgroupStore(std::int16_t number = 1) {
+  std::int16_t function = kStoreSetUp, count = 5000, status = 0;
   std::int32_t budget = 1048560;
-  StoreControl(function, number, budget, count, state.ECode);
-  state.storeNumber = number;
-}
-
-// How a phase run under the armed trap ended.
-struct PhaseEnd {
-  bool returned = false;
-  int status = -1;  // the exit status when it did not return
-};
-
-inline PhaseEnd RunPhase(ProgramState& state, const std::function<void(ProgramState&)>& phase) {
-  state.trapArmed = true;
-  try {
-    try {
-      phase(state);
-    } catch (const dos::PlatformFailure& failure) {
-      ErrorTrap(state, failure.number);
-    }
-  } catch (const ProcessEnd& end) {
-    return PhaseEnd{false, end.status};
-  }
-  state.trapArmed = false;
-  return PhaseEnd{true, 0};
-}
-
-// The text on row `row` of the error screen, blanks around it removed, after
-// ShutDown's last line end has scrolled the screen up one row.
-inline std::string ErrorRow(const Harness& h, int row) {
-  std::string text = h.Inside(row - 1);
-  text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
-                                                                 : text.find_first_not_of(' '));
-  return text;
+  StoreControl(function, number, budget, count, status);
+  return number;
 }
 
 }  // namespace grpaudit::testing

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "allocation_probe.h"
-#include "dos/platform_failure.h"
+#include "console/spinner.h"
+#include "failure/failure.h"
 #include "fakes.h"
 #include "log_fixtures.h"
+#include "logscan/group_collection.h"
 #include "logscan/log_reader.h"
 #include "logscan/split_group_list.h"
 #include "temp_tree.h"
@@ -29,7 +31,7 @@ using testing::Harness;
 using testing::ReferenceReports;
 using testing::TempTree;
 
-const std::string M(NotExistMarker);
+const std::string M(kNotExistMarker);
 
 std::vector<std::string> ReadReports(FakePlatform& platform, const std::string& path,
                                      std::size_t blockSize, std::size_t holdLimit) {
@@ -211,7 +213,7 @@ TEST(LogReaderTest, FailingToKeepAPipesLineIsAReadFailure) {
       std::string text;
       while (reader.NextReport(text)) {
       }
-    } catch (const dos::PlatformFailure& f) {
+    } catch (const Failure& f) {
       failure = f.number;
     }
     pipe.Close(fd);
@@ -287,17 +289,13 @@ TEST(LogReaderTest, ALongLineCostsMemoryOnlyUpToItsMarker) {
 }
 
 // The names handed on, in order: the store's elements (all names differ).
-std::vector<std::string> Stored(ProgramState& state) {
+std::vector<std::string> Stored(const GroupList& groups) {
   std::vector<std::string> names;
-  for (std::int16_t e = 1; e <= state.groupCount; ++e) {
-    std::string buffer(static_cast<std::size_t>(state.maxNameLength), ' ');
-    std::int32_t length = 0;
-    std::int16_t status = 0;
-    StoreGet(length, state.storeNumber, e, buffer, status);
-    names.push_back(buffer.substr(0, static_cast<std::size_t>(length)));
-  }
+  for (std::int16_t e = 1; e <= groups.count; ++e) names.push_back(FetchGroup(groups, e));
   return names;
 }
+
+constexpr char kSpinnerGlyphs[] = "\\|/-";
 
 TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
   const struct {
@@ -314,33 +312,29 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     Harness h;
-    testing::SetUpNewsgroupStore(h.state);
-    h.state.spinnerChars = "\\|/-";
-    h.state.groupListText = c.list;
-    SplitGroupList(h.state);
-    EXPECT_EQ(Stored(h.state), c.names);
-    EXPECT_EQ(h.state.spinnerIndex, static_cast<std::int16_t>(c.names.size()));
-    EXPECT_EQ(h.state.groupListText, "");
+    GroupCollection groups(testing::SetUpNewsgroupStore());
+    Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+    SplitGroupList(c.list, groups, spinner);
+    EXPECT_EQ(Stored(groups.List()), c.names);
+    // One turn per name: the glyph shown is the one of the last name's turn.
+    const std::string glyph =
+        c.names.empty() ? " " : std::string(1, kSpinnerGlyphs[(c.names.size() - 1) % 4]);
+    EXPECT_EQ(h.Row(13, 60, 60), glyph);
   }
 }
 
 TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   Harness h;
-  testing::SetUpNewsgroupStore(h.state);
-  h.state.spinnerChars = "\\|/-";
-  h.state.screenPage = 0;
-  h.state.spinnerRow = 13;
-  h.state.spinnerColumn = 60;
+  GroupCollection groups(testing::SetUpNewsgroupStore());
+  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
   h.console.MoveTo(5, 7);
   const std::uint8_t attribute = h.Attr(13, 60);
   std::string shown;
   for (const char* list : {"a,", "a", " , ", "b", "c", "a"}) {
-    h.state.groupListText = list;
-    SplitGroupList(h.state);
+    SplitGroupList(list, groups, spinner);
     shown += h.Row(13, 60, 60);
   }
   EXPECT_EQ(shown, "\\||/-\\");  // the empty list moved nothing
-  EXPECT_EQ(h.state.spinnerIndex, 1);
   EXPECT_EQ(h.Attr(13, 60), attribute);
   EXPECT_EQ(h.console.Model().cursorRow, 5);
   EXPECT_EQ(h.console.Model().cursorColumn, 7);
@@ -357,34 +351,27 @@ TEST(ScanLogTest, CollectsTheNamesOfTheLogFoundThroughItsDosPath) {
             "12/01 10:00:00 uuxqt started\r\n" + CountingLine("alt.test, ,Comp.Misc,alt.test , ") +
                 "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
   Harness h;
-  testing::SetUpNewsgroupStore(h.state);
-  h.state.spinnerChars = "\\|/-";
-  h.state.logPath = Upper(tree.Dos("wc\\uucp.log"));
-  h.state.Element = 5000;
-  ScanLog(h.state);
-  EXPECT_EQ(Stored(h.state), (std::vector<std::string>{"alt.test", "Comp.Misc", "comp.misc"}));
-  EXPECT_EQ(h.state.groupCount, 3);
-  EXPECT_EQ(h.state.Element, 1);  // the last name was the first one's repeat
-  EXPECT_EQ(h.state.maxNameLength, 9);
-  EXPECT_EQ(h.state.spinnerIndex, 1);  // five names: the fifth shows the backslash
-  EXPECT_EQ(h.Row(13, 60, 60), "\\");
-  EXPECT_EQ(h.state.errorText, "");
+  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  const ScanResult scan =
+      ScanLog(h.platform, Upper(tree.Dos("wc\\uucp.log")), testing::SetUpNewsgroupStore(), spinner);
+  EXPECT_EQ(Stored(scan.groups), (std::vector<std::string>{"alt.test", "Comp.Misc", "comp.misc"}));
+  EXPECT_EQ(scan.groups.count, 3);
+  EXPECT_EQ(scan.lastElement, 1);  // the last name was the first one's repeat
+  EXPECT_EQ(scan.groups.maxNameLength, 9);
+  EXPECT_EQ(h.Row(13, 60, 60), "\\");  // five names: the fifth shows the backslash
 }
 
-TEST(ScanLogTest, AnEmptyLogLeavesNothingAndStartsAfresh) {
+TEST(ScanLogTest, AnEmptyLogCollectsNothing) {
   TempTree tree;
   tree.File("UUCP.LOG", "no reports here\r\n");
   Harness h;
-  testing::SetUpNewsgroupStore(h.state);
-  h.state.candidateName = "left.over";
-  h.state.groupCount = 0;
-  h.state.groupIndex.Add("left.over", 1);
-  h.state.logPath = tree.Dos("UUCP.LOG");
-  ScanLog(h.state);
-  EXPECT_EQ(h.state.groupCount, 0);
-  EXPECT_EQ(h.state.Element, 1);
-  EXPECT_EQ(h.state.spinnerIndex, 0);
-  EXPECT_EQ(h.state.groupIndex.Find("left.over"), 0);
+  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  const ScanResult scan =
+      ScanLog(h.platform, tree.Dos("UUCP.LOG"), testing::SetUpNewsgroupStore(), spinner);
+  EXPECT_EQ(scan.groups.count, 0);
+  EXPECT_EQ(scan.groups.maxNameLength, 0);
+  EXPECT_EQ(scan.lastElement, 1);
+  EXPECT_EQ(h.Row(13, 60, 60), " ");
 }
 
 TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
@@ -411,23 +398,19 @@ TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
-    testing::SetUpNewsgroupStore(h.state);
     h.platform.fault = [&](std::string_view operation, const std::string&) {
       return c.failingOperation != nullptr && operation == c.failingOperation ? c.error : 0;
     };
-    h.state.logPath = c.logPath;
-    h.state.Element = 5000;
-    std::int16_t number = 0;
+    Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+    Failure failure;
     try {
-      ScanLog(h.state);
-    } catch (const dos::PlatformFailure& failure) {
-      number = failure.number;
+      ScanLog(h.platform, c.logPath, testing::SetUpNewsgroupStore(), spinner);
+    } catch (const Failure& thrown) {
+      failure = thrown;
     }
-    EXPECT_EQ(number, c.number);
-    EXPECT_EQ(h.state.errorText, "Problem reading " + c.logPath);
-    if (c.failingOperation == nullptr || std::string_view(c.failingOperation) == "OpenRead") {
-      EXPECT_EQ(h.state.Element, 5000);  // set only once the log is open
-    }
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.text, "Problem reading " + c.logPath);
+    EXPECT_EQ(failure.status, 0);
   }
 }
 

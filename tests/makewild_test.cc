@@ -29,30 +29,29 @@ struct DecodeCase {
   const char* name;
   Makewild file;
   std::string errorText;  // empty: decoded
-  int version = 0;
   std::string boardName;
   int maxFileAreas = 0, maxConferences = 0;
 };
 
 std::vector<DecodeCase> DecodeCases() {
   std::vector<DecodeCase> cases;
-  auto ok = [&](const char* name, Makewild m, int version, int areas, int conferences,
+  auto ok = [&](const char* name, Makewild m, int areas, int conferences,
                 const char* board = nullptr) {
-    cases.push_back({name, m, "", version, board ? board : m.boardName, areas, conferences});
+    cases.push_back({name, m, "", board ? board : m.boardName, areas, conferences});
   };
   auto fails = [&](const char* name, Makewild m, std::string text) {
-    cases.push_back({name, m, std::move(text), 0, "", 0, 0});
+    cases.push_back({name, m, std::move(text), "", 0, 0});
   };
   const char* conferenceText = "Unable to determine maximum conference number.";
   const char* fileAreasText = "Unable to determine maximum file areas number.";
   Makewild m;
-  ok("4.10", m, 4, 250, 120);
+  ok("4.10", m, 250, 120);
   m.version = "40";
-  ok("40", m, 4, 250, 120);
+  ok("40", m, 250, 120);
   for (const char* version : {"3.3", "3.90", "3.4"}) {
     Makewild v3 = Version3();
     v3.version = version;
-    ok(version, v3, 3, 250, 120);
+    ok(version, v3, 250, 120);
   }
   m.version = " 4.0";
   fails("blank 4.0", m, "Unsupported MAKEWILD version:  4.0");
@@ -65,7 +64,7 @@ std::vector<DecodeCase> DecodeCases() {
   m.size = 0;
   fails("empty file", m, "Unsupported MAKEWILD version: ");
   m.size = 1000;
-  ok("v4 of 1000 bytes", m, 4, 8224, 8224);
+  ok("v4 of 1000 bytes", m, 8224, 8224);
   Makewild v3 = Version3();
   v3.size = 700;
   fails("v3 of 700 bytes", v3, conferenceText);
@@ -73,7 +72,7 @@ std::vector<DecodeCase> DecodeCases() {
   for (const auto& [layout, limit] : {std::pair{Version3(), 1000}, std::pair{Makewild{}, 32760}}) {
     Makewild at = layout;
     at.maxFileAreas = at.maxConferences = limit;
-    cases.push_back({"at the limit", at, "", at.layout, at.boardName, limit, limit});
+    cases.push_back({"at the limit", at, "", at.boardName, limit, limit});
     Makewild over = at;
     over.maxConferences = limit + 1;
     fails("conferences over the limit", over, conferenceText);
@@ -87,13 +86,13 @@ std::vector<DecodeCase> DecodeCases() {
 
   m = Makewild{};
   m.boardName = std::string(31, 'B');
-  ok("board name of 31", m, 4, 250, 120, "");
+  ok("board name of 31", m, 250, 120, "");
   m.boardName = "  Thirty characters, blanks  ";
   m.boardName.resize(30, ' ');
-  ok("board name of 30, untrimmed", m, 4, 250, 120);
+  ok("board name of 30, untrimmed", m, 250, 120);
   v3 = Version3();
   v3.boardName = "Version Three Board";
-  ok("v3 board name", v3, 3, 250, 120);
+  ok("v3 board name", v3, 250, 120);
   return cases;
 }
 
@@ -102,22 +101,21 @@ TEST(DecodeMakewildTest, Layouts) {
     SCOPED_TRACE(::testing::Message() << c.name << ", layout " << c.file.layout);
     TempTree tree;
     Harness h;
-    h.state.makewildPath = tree.File("MAKEWILD.DAT", c.file.Bytes()).string();
-    h.state.openShareMode = 0x40;
-    std::optional<int> end = RunPhase([&] { DecodeMakewild(h.state); });
-    EXPECT_EQ(h.state.errorText, c.errorText);
-    EXPECT_EQ(h.state.ECode, 0);
-    EXPECT_EQ(h.state.makewildHandle, 0);
+    const std::string path = tree.File("MAKEWILD.DAT", c.file.Bytes()).string();
+    Configuration decoded;
+    std::optional<int> end =
+        RunPhase(h.state, [&] { decoded = DecodeMakewild(h.state.services, path, 0x40); });
     if (!c.errorText.empty()) {
       EXPECT_EQ(end, kExitFailure);
+      EXPECT_EQ(
+          h.progress.errors,
+          (std::vector<std::string>{c.errorText, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"}));
       continue;
     }
     EXPECT_FALSE(end.has_value());
-    EXPECT_EQ(h.state.makewildVersion, c.version);
-    EXPECT_EQ(h.state.boardName, c.boardName);
-    EXPECT_EQ(h.state.maxFileAreas, c.maxFileAreas);
-    EXPECT_EQ(h.state.maxConferences, c.maxConferences);
-    EXPECT_EQ(h.state.makewildBlock.size(), 1280u);
+    EXPECT_EQ(decoded.boardName, c.boardName);
+    EXPECT_EQ(decoded.maxFileAreas, c.maxFileAreas);
+    EXPECT_EQ(decoded.maxConferences, c.maxConferences);
   }
 }
 
@@ -125,25 +123,25 @@ TEST(DecodeMakewildTest, FailingServicesShowTheirECode) {
   TempTree tree;
   {
     Harness h;
-    h.state.makewildPath = (tree.Root() / "MAKEWILD.DAT").string();
-    EXPECT_EQ(RunPhase([&] { DecodeMakewild(h.state); }), kExitFailure);
-    EXPECT_EQ(h.state.ECode, 258);
-    EXPECT_EQ(h.state.errorText, "");
+    h.state.elementInHand = 5000;
+    const std::string path = (tree.Root() / "MAKEWILD.DAT").string();
+    EXPECT_EQ(RunPhase(h.state, [&] { DecodeMakewild(h.state.services, path, 0); }), kExitFailure);
+    EXPECT_EQ(h.ErrorRow(22), "ECode error: 258, Element: 5000");
+    EXPECT_EQ(h.ErrorRow(20), "");  // a service failure has no text of its own
   }
   {
     Harness h;
-    h.state.makewildPath = tree.File("MAKEWILD.DAT", Makewild{}.Bytes()).string();
-    h.platform.fault = [](std::string_view operation, const std::string&) {
+    h.state.elementInHand = 5000;
+    const std::string path = tree.File("MAKEWILD.DAT", Makewild{}.Bytes()).string();
+    int closes = 0;
+    h.platform.fault = [&](std::string_view operation, const std::string&) {
+      if (operation == "Close") ++closes;
       return operation == "Read" ? EIO : 0;
     };
-    EXPECT_EQ(RunPhase([&] { DecodeMakewild(h.state); }), kExitFailure);
-    EXPECT_EQ(h.state.ECode, 339);
-    // The handle stays open here and is closed as the run ends.
-    ASSERT_NE(h.state.makewildHandle, 0);
-    std::int16_t function = 0, access = 0, attribute = 0, ECode = 0;
-    std::string close;
-    h.state.services.OpenFile(function, close, access, attribute, h.state.makewildHandle, ECode);
-    EXPECT_EQ(ECode, 262);
+    EXPECT_EQ(RunPhase(h.state, [&] { DecodeMakewild(h.state.services, path, 0); }), kExitFailure);
+    EXPECT_EQ(h.ErrorRow(22), "ECode error: 339, Element: 5000");
+    // The file stays open until the run ends, which closes it.
+    EXPECT_EQ(closes, 1);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,13 +17,14 @@
 #include "fakes.h"
 #include "log_fixtures.h"
 #include "logscan/group_collection.h"
+#include "run_phase.h"
+#include "store/string_store.h"
 #include "temp_tree.h"
 
 namespace grpaudit {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ErrorRow;
 using testing::Harness;
 using testing::RunPhase;
 using testing::TempTree;
@@ -47,14 +49,10 @@ std::vector<std::string> Entries(const fs::path& directory) {
 // would leave them.
 class ReportTest : public ::testing::Test {
  protected:
-  ReportTest() : here(tree.Root()) { testing::SetUpNewsgroupStore(h.state); }
-
   void Collect(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      h.state.candidateName = name;
-      FindOrAddGroup(h.state);
-    }
+    for (const std::string& name : names) groups.FindOrAddGroup(name);
   }
+  void Write(std::string_view boardName = "") { WriteReport(h.platform, boardName, groups.List()); }
   std::string Report() const { return Slurp(tree.Root() / "GRPAUDIT.RPT"); }
   // The report's lines, without their CR LF.
   std::vector<std::string> Lines() const {
@@ -69,15 +67,15 @@ class ReportTest : public ::testing::Test {
   }
 
   TempTree tree;
-  WorkingDirectory here;
+  WorkingDirectory here{tree.Root()};
   Harness h;
+  GroupCollection groups{testing::SetUpNewsgroupStore()};
 };
 
 TEST_F(ReportTest, TheExampleByteForByte) {
-  h.state.boardName = "Example Board";
   Collect({"alt.test", "Comp.Misc", "alt.binaries.x", "comp.misc"});
   h.platform.now = {1996, 11, 30, 9, 41, 7};
-  WriteReport(h.state);
+  Write("Example Board");
   const std::string blanks32(32, ' ');
   const std::string expected =
       std::string(22, ' ') + "GRPAUDIT REPORT as of 09:41 on 11-30-96\r\n" + blanks32 +
@@ -86,9 +84,24 @@ TEST_F(ReportTest, TheExampleByteForByte) {
       std::string(79, '\xC4') + "\r\n" +
       "Comp.Misc\r\nalt.binaries.x\r\nalt.test\r\ncomp.misc\r\n\r\n<eof>\r\n";
   EXPECT_EQ(Report(), expected);
-  EXPECT_EQ(h.state.errorText, "");
-  EXPECT_EQ(h.state.reportIndent, 32);
   EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+// The names go to the file in pieces; a report of many pieces holds each
+// name once.
+TEST_F(ReportTest, AReportOfManyPiecesIsWholeAndHasNoRepeats) {
+  std::vector<std::string> names;
+  for (int n = 0; n < 4000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "alt.binaries.grp.%05d", n);  // 22 characters
+    names.push_back(name);
+  }
+  Collect(names);
+  Write("Board");
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), names.size() + 8);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2), names);
+  EXPECT_EQ(Report().size(), Report().find("alt.binaries.grp.00000") + 4000 * 24 + 2 + 7);
 }
 
 TEST(ReportIndentTest, HalfwayRoundsToEven) {
@@ -101,7 +114,7 @@ TEST(ReportIndentTest, HalfwayRoundsToEven) {
 
 TEST_F(ReportTest, AnEmptyBoardNameAndNoNames) {
   h.platform.now = {2003, 1, 2, 23, 5, 0};
-  WriteReport(h.state);
+  Write();
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          std::string(22, ' ') + "GRPAUDIT REPORT as of 23:05 on 01-02-03",
                          std::string(38, ' ') + "for ", std::string(38, ' ') + "\xCD\xCD\xCD\xCD",
@@ -112,7 +125,7 @@ TEST_F(ReportTest, AnEmptyBoardNameAndNoNames) {
 TEST_F(ReportTest, NamesInUnsignedByteOrder) {
   Collect({"comp.lang", "alt.test.misc", "alt.test", "alt.Test", "alt.2600", "alt", "alt-x",
            "\xE9t\xE9", "zz"});
-  WriteReport(h.state);
+  Write();
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 9u + 8u);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end() - 2),
@@ -124,7 +137,7 @@ TEST_F(ReportTest, ReplacesAnEarlierReportWithANewFile) {
   const fs::path report = tree.File("GRPAUDIT.RPT", std::string(5000, 'o'));
   fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
   Collect({"alt.test"});
-  WriteReport(h.state);
+  Write();
   EXPECT_EQ(Lines().size(), 9u);
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -152,19 +165,18 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
     Harness run;
-    testing::SetUpNewsgroupStore(run.state);
-    run.state.candidateName = "alt.test";
-    FindOrAddGroup(run.state);
+    GroupCollection collected(testing::SetUpNewsgroupStore());
+    collected.FindOrAddGroup("alt.test");
     tree.File("GRPAUDIT.RPT", kEarlier);
     std::vector<std::string> calls;
     run.platform.fault = [&](std::string_view operation, const std::string&) {
       calls.emplace_back(operation);
       return operation == c.operation ? c.error : 0;
     };
-    const testing::PhaseEnd end = RunPhase(run.state, WriteReport);
-    EXPECT_EQ(end.status, kExitFailure);
+    EXPECT_EQ(RunPhase(run.state, [&] { WriteReport(run.platform, "", collected.List()); }),
+              kExitFailure);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(ErrorRow(run, 20 + static_cast<int>(i)), c.rows[i]) << 20 + i;
+      EXPECT_EQ(run.ErrorRow(20 + static_cast<int>(i)), c.rows[i]) << 20 + i;
     }
     EXPECT_EQ(Report(), kEarlier);
     EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
@@ -175,15 +187,14 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
 }
 
 TEST_F(ReportTest, AFailingSortEndsWithItsStatus) {
-  std::int16_t release = 5, count = 0;
+  std::int16_t release = kStoreReleaseAll, store = groups.List().storeNumber, count = 0, status = 0;
   std::int32_t budget = 0;
-  StoreControl(release, h.state.storeNumber, budget, count, h.state.ECode);
+  StoreControl(release, store, budget, count, status);
   tree.File("GRPAUDIT.RPT", kEarlier);
-  h.state.Element = 7;
-  const testing::PhaseEnd end = RunPhase(h.state, WriteReport);
-  EXPECT_EQ(end.status, kExitFailure);
-  EXPECT_EQ(ErrorRow(h, 20), "Problem writing GRPAUDIT.RPT");
-  EXPECT_EQ(ErrorRow(h, 22), "ECode error: 3, Element: 7");
+  h.state.elementInHand = 7;
+  EXPECT_EQ(RunPhase(h.state, [&] { Write(); }), kExitFailure);
+  EXPECT_EQ(h.ErrorRow(20), "Problem writing GRPAUDIT.RPT");
+  EXPECT_EQ(h.ErrorRow(22), "ECode error: 3, Element: 7");
   EXPECT_EQ(h.display.bells.size(), 2u);
   EXPECT_EQ(Report(), kEarlier);
   EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
@@ -200,7 +211,7 @@ TEST_F(ReportTest, ASignalWhileWritingLeavesNoPartialFile) {
           if (operation == "Write") std::raise(SIGTERM);
           return 0;
         };
-        WriteReport(h.state);
+        Write();
       },
       ::testing::ExitedWithCode(128 + SIGTERM), "");
   EXPECT_EQ(Report(), kEarlier);

@@ -28,7 +28,7 @@ ScreenModel AllAttributes() {
   return model;
 }
 
-std::string PaintOnce(const char* term, ColourDepth depth, GlyphSet glyphs,
+std::string PaintOnce(const char* term, ColorDepth depth, GlyphSet glyphs,
                       const ScreenModel& model) {
   EXPECT_TRUE(terminfo::Load(term, -1)) << term;
   ScreenPainter painter({model.Rows(), 80, glyphs, depth});
@@ -39,7 +39,7 @@ std::string PaintOnce(const char* term, ColourDepth depth, GlyphSet glyphs,
 
 TEST(ScreenPainterTest, EveryAttributeInSixteenColours) {
   VtermScreen vt(25, 80);
-  vt.Feed(PaintOnce("xterm-256color", ColourDepth::kSixteen, GlyphSet::kUnicode, AllAttributes()));
+  vt.Feed(PaintOnce("xterm-256color", ColorDepth::kSixteen, GlyphSet::kUnicode, AllAttributes()));
   for (int a = 0; a < 256; ++a) {
     const ScreenCell cell = vt.Cell(a / 16 + 1, a % 16 + 1);
     const int fore = a & 0x0F, back = (a >> 4) & 7;
@@ -57,7 +57,7 @@ TEST(ScreenPainterTest, EveryAttributeInSixteenColours) {
 
 TEST(ScreenPainterTest, BrightIsBoldWithEightColours) {
   VtermScreen vt(25, 80);
-  vt.Feed(PaintOnce("xterm", ColourDepth::kEight, GlyphSet::kUnicode, AllAttributes()));
+  vt.Feed(PaintOnce("xterm", ColorDepth::kEight, GlyphSet::kUnicode, AllAttributes()));
   for (int a = 0; a < 256; ++a) {
     if (a == 0x07) continue;
     const ScreenCell cell = vt.Cell(a / 16 + 1, a % 16 + 1);
@@ -70,7 +70,7 @@ TEST(ScreenPainterTest, BrightIsBoldWithEightColours) {
 TEST(ScreenPainterTest, MonochromeSendsNoColour) {
   VtermScreen vt(25, 80);
   vt.Feed(
-      PaintOnce("xterm-256color", ColourDepth::kMonochrome, GlyphSet::kUnicode, AllAttributes()));
+      PaintOnce("xterm-256color", ColorDepth::kMonochrome, GlyphSet::kUnicode, AllAttributes()));
   for (int a = 0; a < 256; ++a) {
     const ScreenCell cell = vt.Cell(a / 16 + 1, a % 16 + 1);
     EXPECT_EQ(cell.fg, kDefaultColour) << a;
@@ -98,7 +98,7 @@ TEST(ScreenPainterTest, EveryByteIsDrawnAsItsGlyph) {
     model.cursorRow = 12;
     model.cursorColumn = 34;
     VtermScreen vt(25, 80);
-    vt.Feed(PaintOnce("xterm-256color", ColourDepth::kSixteen, c.glyphs, model));
+    vt.Feed(PaintOnce("xterm-256color", ColorDepth::kSixteen, c.glyphs, model));
     for (int b = 0; b < 256; ++b) {
       std::string expected;
       AppendGlyph(expected, static_cast<std::uint8_t>(b), c.glyphs);
@@ -118,7 +118,7 @@ TEST(ScreenPainterTest, EveryByteIsDrawnAsItsGlyph) {
 // a scroll of the terminal, not as a redraw of every cell.
 TEST(ScreenPainterTest, RepaintsOnlyChangesAndScrollsWhenTheModelScrolls) {
   ASSERT_TRUE(terminfo::Load("xterm-256color", -1));
-  ScreenPainter painter({25, 80, GlyphSet::kUnicode, ColourDepth::kSixteen});
+  ScreenPainter painter({25, 80, GlyphSet::kUnicode, ColorDepth::kSixteen});
   ScreenModel model(25);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 79; ++column) {

@@ -56,11 +56,8 @@ TEST(MemoryPoolTest, SettingAndChanges) {
 
 TEST_F(StoreSetUpTest, DefaultPoolGivesTheLargestStore) {
   Harness h;
-  EXPECT_EQ(RunPhase([&] { SetUpStore(h.state); }), std::nullopt);
-  EXPECT_EQ(h.state.ECode, 0);
+  EXPECT_EQ(RunPhase(h.state, [&] { SetUpStore(h.state); }), std::nullopt);
   EXPECT_EQ(h.state.storeNumber, 1);
-  EXPECT_EQ(h.state.Element, 5000);
-  EXPECT_EQ(h.state.storeBudget, 15 * 65525 + 40246);  // the heap's free bytes
   ASSERT_TRUE(ViewStore(1));
   EXPECT_EQ(ViewStore(1)->blockUnits, 65535);
   EXPECT_EQ(ViewStore(1)->slotCount, 5001);
@@ -71,7 +68,7 @@ TEST_F(StoreSetUpTest, FailuresEndTheRun) {
   struct Case {
     std::string setting;
     bool poolFails;
-    std::int16_t ECode;
+    std::int16_t status;
   } cases[] = {
       {"lots", true, 0},     {"-1", true, 0}, {"16384", false, 6},  // budget 0
       {"16383", false, 7},                                          // negative budget
@@ -84,22 +81,19 @@ TEST_F(StoreSetUpTest, FailuresEndTheRun) {
       Harness h;
       h.display.fullScreen = fullScreen;
       h.platform.environment.emplace_back("GRPAUDIT_MEMORY", c.setting);
-      EXPECT_EQ(RunPhase([&] { SetUpStore(h.state); }), 1);
+      EXPECT_EQ(RunPhase(h.state, [&] { SetUpStore(h.state); }), 1);
       EXPECT_FALSE(ViewStore(1));
-      EXPECT_EQ(h.state.ECode, c.ECode);
       if (c.poolFails) {
         EXPECT_EQ(h.state.storeNumber, 0);
         // Printed on row 22 from column 30; ShutDown's last line end has
         // scrolled it up one row.
         EXPECT_EQ(h.Row(21, 30, 49), kPoolFailure);
         EXPECT_EQ(h.Row(21, 1, 29), std::string(29, ' '));
-        EXPECT_EQ(h.display.complained,
-                  fullScreen ? std::vector<std::string>{} : std::vector<std::string>{kPoolFailure});
+        EXPECT_EQ(h.progress.errors, std::vector<std::string>{kPoolFailure});
       } else {
         EXPECT_EQ(h.state.storeNumber, 1);
-        EXPECT_EQ(h.state.Element, 5000);
         EXPECT_FALSE(ScreenShows(h, kPoolFailure));
-        EXPECT_TRUE(ScreenShows(h, "ECode error: " + std::to_string(c.ECode) + ", Element: 5000"));
+        EXPECT_TRUE(ScreenShows(h, "ECode error: " + std::to_string(c.status) + ", Element: 5000"));
       }
     }
   }

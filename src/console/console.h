@@ -18,6 +18,7 @@ class Console {
   ScreenModel& Model() { return model_; }
   const ScreenModel& Model() const { return model_; }
   Display& Screen() { return display_; }
+  const Display& Screen() const { return display_; }
 
   void MoveToRow(int row);  // column unchanged
   void MoveTo(int row, int column);

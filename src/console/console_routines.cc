@@ -1,28 +1,34 @@
 #include "console/console_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
-#include "dos/platform.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "driver/program_state.h"
+#include "console/screen_geometry.h"
+#include "dos/platform.h"
 
 namespace grpaudit {
 namespace {
 
 constexpr std::uint8_t kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
 constexpr std::uint8_t kSide = 186, kHorizontal = 205, kTeeLeft = 204, kTeeRight = 185;
+constexpr std::size_t kLongestMessage = 76;
+constexpr int kFirstTitleRow = 2;
+// The bell stands for a tone of this length.
+constexpr int kToneMilliseconds = 110;
 
 std::string BorderLine(std::uint8_t left, std::uint8_t right) {
   std::string line(1, static_cast<char>(left));
-  line.append(77, static_cast<char>(kHorizontal));
+  line.append(kFrameRight - kFrameLeft - 1, static_cast<char>(kHorizontal));
   line.push_back(static_cast<char>(right));
   return line;
 }
 
-// The tenth-of-a-second tick of the countdown: time of day x 10, rounded,
-// modulo 1000.
+// The countdown counts tenths of a second by the time of day: its tick is
+// the time of day x 10, rounded, modulo 1000.
 int Tick(double seconds) { return static_cast<int>(std::lround(seconds * 10.0) % 1000); }
 
 // Milliseconds from `seconds` until the tick next changes.
@@ -34,32 +40,34 @@ int MillisecondsToNextTick(double seconds) {
 
 }  // namespace
 
-void ProbeVideo(Console& console, std::int16_t& videoMode, std::int16_t& textColumns,
-                std::int16_t& textRows, std::int16_t& egaMemoryKB, std::uint16_t& adapterFlags) {
-  const Display& display = console.Screen();
+VideoProbe ProbeVideo(const Console& console) {
+  VideoProbe probe;
   // A terminal answers like a VGA: colour text memory on a colour display,
   // monochrome text memory otherwise.
-  if (display.Colour()) {
-    adapterFlags = 0x80 | 0x10 | 0x01;
-    videoMode = 3;
+  if (console.Screen().Color()) {
+    probe.adapterFlags = kColorAdapter | 0x10 | 0x01;
+    probe.videoMode = 3;
   } else {
-    adapterFlags = 0x20 | 0x02;
-    videoMode = 7;
+    probe.adapterFlags = 0x20 | 0x02;
+    probe.videoMode = 7;
   }
-  textColumns = 80;
-  egaMemoryKB = 256;
-  textRows = static_cast<std::int16_t>(console.Model().Rows());
+  probe.textColumns = ScreenModel::kColumns;
+  probe.egaMemoryKB = 256;
+  probe.textRows = static_cast<std::int16_t>(console.Model().Rows());
+  return probe;
 }
 
-void ApplyColors(ProgramState& state) {
-  std::int16_t videoMode = 0, textColumns = 0, textRows = 0, egaMemoryKB = 0;
-  ProbeVideo(state.console, videoMode, textColumns, textRows, egaMemoryKB, state.adapterFlags);
-  state.screenRows = textRows;
-  if (state.screenRows < 2 || (state.adapterFlags & 0x40) != 0) state.screenRows = 24;
+int ScreenRows(const Console& console) {
+  const VideoProbe probe = ProbeVideo(console);
+  if (probe.textRows < 2 || (probe.adapterFlags & kVgaOnly) != 0) return 24;
+  return probe.textRows;
+}
 
-  std::int16_t& fore = state.foreColor;
-  std::int16_t& back = state.backColor;
-  if ((state.adapterFlags & 0x80) != 0) {
+ColorPair ApplyColors(Console& console, ColorPair requested) {
+  std::int16_t fore = requested.fore;
+  std::int16_t back = requested.back;
+  if ((ProbeVideo(console).adapterFlags & kColorAdapter) != 0) {
+    // Brighter pairs read better on a colour screen.
     if (fore == 31) {
       fore = 30;
     } else if (fore == 15) {
@@ -69,6 +77,7 @@ void ApplyColors(ProgramState& state) {
     }
     if (back == 0) back = 1;
   } else {
+    // Monochrome knows normal, bright, bright blinking and reverse.
     if (fore < 8) {
       fore = 7;
     } else if (fore <= 15) {
@@ -83,118 +92,106 @@ void ApplyColors(ProgramState& state) {
       fore = 0;
     }
   }
-  state.console.SetColors(fore, back);
+  console.SetColors(fore, back);
+  return ColorPair{fore, back};
 }
 
-void DrawFrame(ProgramState& state) {
-  Console& console = state.console;
-  state.foreColor = 7;
-  state.backColor = 0;
-  ApplyColors(state);
-  console.SetScrollRegion(1, state.screenRows);
+int DrawFrame(Console& console, const FrameTitles& titles) {
+  const int rows = ScreenRows(console);
+  ApplyColors(console, kFrameColors);
+  console.SetScrollRegion(1, rows);
   console.ClearRegion();
 
-  console.MoveTo(1, 1);
+  console.MoveTo(1, kFrameLeft);
   console.Print(BorderLine(kTopLeft, kTopRight));
-  console.MoveTo(state.screenRows, 1);
+  console.MoveTo(rows, kFrameLeft);
   console.Print(BorderLine(kBottomLeft, kBottomRight));
   const std::string side(1, static_cast<char>(kSide));
-  for (int row = 2; row <= state.screenRows - 1; ++row) {
-    console.MoveTo(row, 1);
+  for (int row = 2; row <= rows - 1; ++row) {
+    console.MoveTo(row, kFrameLeft);
     console.Print(side);
-    console.MoveTo(row, 79);
+    console.MoveTo(row, kFrameRight);
     console.Print(side);
   }
 
-  const std::string* titles[] = {&state.title1, &state.title2, &state.title3};
-  for (int i = 0; i < 3; ++i) {
-    if (titles[i]->empty()) continue;
-    state.messageLine = *titles[i];
-    console.MoveToRow(2 + i);
-    CenterMessage(state);
-    state.separatorRow = static_cast<std::int16_t>(3 + i);
+  int separatorRow = 0;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    if (titles[i].empty()) continue;
+    const int row = kFirstTitleRow + static_cast<int>(i);
+    console.MoveToRow(row);
+    CenterMessage(console, titles[i]);
+    separatorRow = row + 1;
   }
-  if (state.separatorRow != 0) {
-    console.MoveTo(state.separatorRow, 1);
+  if (separatorRow != 0) {
+    console.MoveTo(separatorRow, kFrameLeft);
     console.Print(BorderLine(kTeeLeft, kTeeRight));
   }
+  return separatorRow;
 }
 
-void CenterMessage(ProgramState& state) {
-  if (state.messageLine.size() > 76) state.messageLine.resize(76);
-  int column = 40 - static_cast<int>(state.messageLine.size() / 2);
-  Console& console = state.console;
+void CenterMessage(Console& console, std::string_view message) {
+  message = message.substr(0, kLongestMessage);
+  const int column = kCenterColumn - static_cast<int>(message.size() / 2);
   console.MoveTo(console.Model().cursorRow, column);
-  console.Print(state.messageLine);
+  console.Print(message);
 }
 
-void ClearLines(ProgramState& state) {
-  if (state.screenRows == 0) {
-    std::int16_t videoMode = 0, textColumns = 0, egaMemoryKB = 0;
-    ProbeVideo(state.console, videoMode, textColumns, state.screenRows, egaMemoryKB,
-               state.adapterFlags);
-  }
-  state.blankLine.assign(77, ' ');
-  if (state.screenRows < state.lastRow) state.lastRow = state.screenRows;
-  for (int row = state.firstRow; row <= state.lastRow; ++row) {
-    state.console.MoveTo(row, 2);
-    state.console.Print(state.blankLine);
+void ClearLines(Console& console, int first, int last) {
+  last = std::min(last, ScreenRows(console));
+  const std::string blank(kFrameRight - kFrameLeft - 1, ' ');
+  for (int row = first; row <= last; ++row) {
+    console.MoveTo(row, kInsideLeft);
+    console.Print(blank);
   }
 }
 
-void CountdownWait(ProgramState& state) {
-  state.countdownSeconds = static_cast<std::int16_t>(state.countdownSeconds * 10);
-  if (state.countdownSeconds < 1) return;
-  Display& display = state.console.Screen();
-  if (!display.FullScreen() || !display.KeyboardAvailable()) {
-    state.countdownSeconds = 0;
-    return;
-  }
-  state.console.Flush();
-  dos::Platform& clock = state.platform;
+void CountdownWait(Console& console, dos::Platform& clock, int seconds) {
+  int tenths = seconds * 10;
+  if (tenths < 1) return;
+  Display& display = console.Screen();
+  if (!display.FullScreen() || !display.KeyboardAvailable()) return;
+  console.Flush();
   bool keySeen = false;
-  while (state.countdownSeconds > 0) {
+  while (tenths > 0) {
     const int tick = Tick(clock.SecondsSinceMidnight());
     // Sleep until the tenths count changes; once a key is waiting, plain
     // sleeping keeps the poll from returning at once over and over.
     for (double now = clock.SecondsSinceMidnight(); Tick(now) == tick;
          now = clock.SecondsSinceMidnight()) {
-      int ms = MillisecondsToNextTick(now);
+      const int ms = MillisecondsToNextTick(now);
       if (keySeen) {
         display.Sleep(ms);
       } else {
         keySeen = display.WaitForKey(ms);
       }
     }
-    --state.countdownSeconds;
-    if (display.TakeKey()) state.countdownSeconds = 0;
+    --tenths;
+    if (display.TakeKey()) tenths = 0;
     keySeen = false;
   }
 }
 
-void Beep(ProgramState& state) {
-  Display& display = state.console.Screen();
+void Beep(Console& console, int /*frequency*/) {
+  // A terminal has one bell, whatever the pitch asked for.
+  Display& display = console.Screen();
   if (!display.FullScreen()) return;
-  state.console.Flush();
+  console.Flush();
   display.Bell();
-  display.Sleep(110);  // 2 ticks of the PC clock
+  display.Sleep(kToneMilliseconds);
 }
 
-void WriteVideoText(Console& console, std::string& text, std::int16_t& screenPage,
-                    std::int16_t& row, std::int16_t& column) {
-  if (static_cast<std::uint16_t>(screenPage) > 3) return;
-  if (text.empty()) return;
+void WriteVideoText(Console& console, std::string_view text, int page, int row, int column) {
+  if (page < 0 || page >= ScreenModel::kPages || text.empty()) return;
   ScreenModel& model = console.Model();
-  // Cells follow each other as in text memory: past column 80 the text
-  // goes on in the next row. Nothing is written outside the page.
+  // Cells follow each other as in text memory.
   const long cellsPerPage = static_cast<long>(model.Rows()) * ScreenModel::kColumns;
   long cell = (row - 1L) * ScreenModel::kColumns + (column - 1L);
-  Cell* const page = &model.At(screenPage, 1, 1);
+  Cell* const cells = &model.At(page, 1, 1);
   for (char c : text) {
-    if (cell >= 0 && cell < cellsPerPage) page[cell].character = static_cast<std::uint8_t>(c);
+    if (cell >= 0 && cell < cellsPerPage) cells[cell].character = static_cast<std::uint8_t>(c);
     ++cell;
   }
-  if (screenPage == 0) {
+  if (page == 0) {
     model.Touch();
     console.Changed();
   }

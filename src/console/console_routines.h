@@ -1,45 +1,67 @@
 #pragma once
-// The console routines of the program's screen. All but ProbeVideo and
-// WriteVideoText take their inputs from fields of the state record and write
-// their results back there.
+// The console routines of the program's screen, on top of the Console's
+// model. Each takes what it works on as parameters; none keeps state.
 
+#include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
+
+#include "console/colors.h"
 
 namespace grpaudit {
 
+namespace dos {
+class Platform;
+}
 class Console;
-struct ProgramState;
 
-// Answers the video adapter probe for the display in use: `textRows` is its
-// row count; `adapterFlags` has 0x80 for a colour display (never 0x40).
-void ProbeVideo(Console& console, std::int16_t& videoMode, std::int16_t& textColumns,
-                std::int16_t& textRows, std::int16_t& egaMemoryKB, std::uint16_t& adapterFlags);
+// What the video adapter probe answers for the display in use.
+struct VideoProbe {
+  std::int16_t videoMode = 0;
+  std::int16_t textColumns = 0;
+  std::int16_t textRows = 0;  // the display's row count
+  std::int16_t egaMemoryKB = 0;
+  std::uint16_t adapterFlags = 0;  // kColorAdapter for a colour display (never kVgaOnly)
+};
+inline constexpr std::uint16_t kColorAdapter = 0x80;
+inline constexpr std::uint16_t kVgaOnly = 0x40;
 
-// Probes the display, settles `screenRows` (24 when fewer than 2), maps
-// `foreColor`/`backColor` for a colour or monochrome display and sets them.
-void ApplyColors(ProgramState& state);
+VideoProbe ProbeVideo(const Console& console);
+
+// The rows the screen is drawn on: the display's, or 24 when it answers
+// fewer than 2.
+int ScreenRows(const Console& console);
+
+// Maps `requested` for a colour or monochrome display, sets the result and
+// returns it.
+ColorPair ApplyColors(Console& console, ColorPair requested);
+
+// The titles of the frame, from the top row down; an empty one is left out.
+using FrameTitles = std::array<std::string_view, 3>;
 
 // Clears the screen and draws the double-line frame, the non-empty titles on
-// rows 2-4 and the separator below the last title shown.
-void DrawFrame(ProgramState& state);
+// rows 2-4 and the separator below the last title shown. Returns the
+// separator's row, 0 when there is no title.
+int DrawFrame(Console& console, const FrameTitles& titles);
 
-// Prints `messageLine` (cut to 76 characters) centred on the cursor's row.
-void CenterMessage(ProgramState& state);
+// Prints `message` (cut to 76 characters) centred on the cursor's row.
+void CenterMessage(Console& console, std::string_view message);
 
-// Blanks columns 2-78 of rows `firstRow`..`lastRow` (clamped to screenRows).
-void ClearLines(ProgramState& state);
+// Blanks columns 2-78 of rows `first`..`last` (`last` clamped to the screen).
+void ClearLines(Console& console, int first, int last);
 
-// Waits `countdownSeconds` seconds, cut short by a key press, which is taken.
-// Returns at once when the value is below 1 or there is no keyboard.
-void CountdownWait(ProgramState& state);
+// Waits `seconds` seconds by `clock`, cut short by a key press, which is
+// taken. Returns at once when `seconds` is below 1, in plain mode and when
+// there is no keyboard.
+void CountdownWait(Console& console, dos::Platform& clock, int seconds);
 
-// A tone of `toneFrequency` Hz for about 0.11 s: the terminal bell.
-void Beep(ProgramState& state);
+// A tone of `frequency` Hz for about 0.11 s: the terminal bell. Nothing in
+// plain mode.
+void Beep(Console& console, int frequency);
 
-// Writes the characters of `text` into page `screenPage` (0-3, else
-// nothing) from `row`, `column`, leaving colours and cursor as they are.
-void WriteVideoText(Console& console, std::string& text, std::int16_t& screenPage,
-                    std::int16_t& row, std::int16_t& column);
+// Writes the characters of `text` into page `page` (0-3, else nothing) from
+// `row`, `column`, leaving colours and cursor as they are. Past column 80 the
+// text goes on in the next row; nothing is written outside the page.
+void WriteVideoText(Console& console, std::string_view text, int page, int row, int column);
 
 }  // namespace grpaudit

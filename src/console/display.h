@@ -1,9 +1,7 @@
 #pragma once
-// Where the console's screen model is shown: a full-screen terminal, plain
-// lines on stdout and stderr, or a recorder in tests. The console calls these;
-// nothing else talks to the terminal.
-
-#include <string_view>
+// Where the console's screen model is shown: a full-screen terminal, nothing
+// at all in plain mode (whose lines go through Progress), or a recorder in
+// tests. The console calls these; nothing else talks to the terminal.
 
 namespace grpaudit {
 
@@ -19,18 +17,13 @@ class Display {
   // Text rows of the display.
   virtual int Rows() const = 0;
   // True when the display shows colour (not monochrome).
-  virtual bool Colour() const = 0;
+  virtual bool Color() const = 0;
   // True when a key press can be read (stdin is a terminal).
   virtual bool KeyboardAvailable() const = 0;
 
   // Brings the display up to date with page 0 of `model`. Unless `now`, it
   // may defer the drawing to keep frequent updates cheap.
   virtual void Show(const ScreenModel& model, bool now) = 0;
-
-  // Plain mode only (no effect on a full screen): a progress line on stdout,
-  // an error text on stderr.
-  virtual void Announce(std::string_view line) = 0;
-  virtual void Complain(std::string_view line) = 0;
 
   // Waits up to `milliseconds` for a key; true when one is waiting. The key
   // is not taken.

@@ -15,7 +15,7 @@ constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black: the te
 // ANSI red, green, blue.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string AttributeSequence(std::uint8_t attribute, ColourDepth depth) {
+std::string AttributeSequence(std::uint8_t attribute, ColorDepth depth) {
   std::string s;
   terminfo::Append(s, "sgr0");
   if (attribute == kDefaultAttribute) return s;
@@ -23,16 +23,16 @@ std::string AttributeSequence(std::uint8_t attribute, ColourDepth depth) {
   const int back = (attribute >> 4) & 0x07;
   const bool bright = (fore & 0x08) != 0;
   switch (depth) {
-    case ColourDepth::kMonochrome:
+    case ColorDepth::kMonochrome:
       if (bright) terminfo::Append(s, "bold");
       if (back != 0) terminfo::Append(s, "rev");
       break;
-    case ColourDepth::kEight:
+    case ColorDepth::kEight:
       if (bright) terminfo::Append(s, "bold");
       terminfo::Append(s, "setaf", kAnsi[fore & 7]);
       terminfo::Append(s, "setab", kAnsi[back]);
       break;
-    case ColourDepth::kSixteen:
+    case ColorDepth::kSixteen:
       terminfo::Append(s, "setaf", kAnsi[fore & 7] + (bright ? 8 : 0));
       terminfo::Append(s, "setab", kAnsi[back]);
       break;

@@ -22,7 +22,7 @@
 
 namespace grpaudit {
 
-enum class ColourDepth {
+enum class ColorDepth {
   kMonochrome,  // bright as bold, a background as reverse video, no colour
   kEight,       // eight ANSI colours, bright as bold
   kSixteen,     // sixteen ANSI colours
@@ -34,7 +34,7 @@ class ScreenPainter {
     int rows = 25;
     int columns = 80;
     GlyphSet glyphs = GlyphSet::kUnicode;
-    ColourDepth colours = ColourDepth::kSixteen;
+    ColorDepth colours = ColorDepth::kSixteen;
   };
 
   explicit ScreenPainter(const Options& options);

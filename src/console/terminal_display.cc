@@ -23,13 +23,16 @@
 #include <cstring>
 #include <ctime>
 
-#include "dos/fatal_signals.h"
+#include "console/console.h"
 #include "console/cp437.h"
+#include "console/framed_progress.h"
 #include "console/plain_display.h"
+#include "console/plain_progress.h"
 #include "console/repaint_pacer.h"
 #include "console/screen_model.h"
 #include "console/screen_painter.h"
 #include "console/terminfo.h"
+#include "dos/fatal_signals.h"
 
 namespace grpaudit {
 namespace {
@@ -91,14 +94,14 @@ GlyphSet LocaleGlyphs() {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(int rows, bool colour, bool keyboard, const ScreenPainter& painter)
-      : rows_(rows), colour_(colour), keyboard_(keyboard), painter_(painter) {}
+  TerminalDisplay(int rows, bool color, bool keyboard, const ScreenPainter& painter)
+      : rows_(rows), color_(color), keyboard_(keyboard), painter_(painter) {}
   // An exception that ends the run past Restore still gives the terminal back.
   ~TerminalDisplay() override { RestoreInterruptedTerminal(); }
 
   bool FullScreen() const override { return true; }
   int Rows() const override { return rows_; }
-  bool Colour() const override { return colour_; }
+  bool Color() const override { return color_; }
   bool KeyboardAvailable() const override { return keyboard_; }
 
   void Show(const ScreenModel& model, bool now) override {
@@ -114,9 +117,6 @@ class TerminalDisplay final : public Display {
     Paint(model);
     WriteAll(out_.data(), out_.size());
   }
-
-  void Announce(std::string_view) override {}
-  void Complain(std::string_view) override {}
 
   bool WaitForKey(int milliseconds) override {
     if (!keyboard_) {
@@ -185,7 +185,7 @@ class TerminalDisplay final : public Display {
   }
 
   const int rows_;
-  const bool colour_;
+  const bool color_;
   const bool keyboard_;
   ScreenPainter painter_;
   std::string out_;
@@ -213,12 +213,12 @@ std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
   if (columns <= 0) columns = terminfo::Number("cols");
   if (columns < kMinimumColumns || rows < kMinimumRows) return nullptr;
 
-  ColourDepth depth = ColourDepth::kMonochrome;
-  const int colours = terminfo::Number("colors");
-  const char* noColour = std::getenv("NO_COLOR");
-  const bool colourAllowed = noColour == nullptr || *noColour == '\0';
-  if (colourAllowed && colours >= 8 && terminfo::Has("setaf") && terminfo::Has("setab")) {
-    depth = colours >= 16 ? ColourDepth::kSixteen : ColourDepth::kEight;
+  ColorDepth depth = ColorDepth::kMonochrome;
+  const int colors = terminfo::Number("colors");
+  const char* noColor = std::getenv("NO_COLOR");
+  const bool colorAllowed = noColor == nullptr || *noColor == '\0';
+  if (colorAllowed && colors >= 8 && terminfo::Has("setaf") && terminfo::Has("setab")) {
+    depth = colors >= 16 ? ColorDepth::kSixteen : ColorDepth::kEight;
   }
 
   const bool keyboard = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
@@ -230,16 +230,20 @@ std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
   std::memcpy(interruptedRestore, restore.data(), interruptedRestoreLength);
   dos::SetTerminalRestore(RestoreInterruptedTerminal);
 
-  return std::make_unique<TerminalDisplay>(rows, depth != ColourDepth::kMonochrome, keyboard,
+  return std::make_unique<TerminalDisplay>(rows, depth != ColorDepth::kMonochrome, keyboard,
                                            painter);
 }
 
 }  // namespace
 
 std::unique_ptr<Display> OpenDisplay() {
-  const GlyphSet glyphs = LocaleGlyphs();
-  if (std::unique_ptr<Display> terminal = OpenTerminal(glyphs)) return terminal;
-  return std::make_unique<PlainDisplay>(stdout, stderr, glyphs);
+  if (std::unique_ptr<Display> terminal = OpenTerminal(LocaleGlyphs())) return terminal;
+  return std::make_unique<PlainDisplay>();
+}
+
+std::unique_ptr<Progress> OpenProgress(Console& console) {
+  if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
+  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs());
 }
 
 }  // namespace grpaudit

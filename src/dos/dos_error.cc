@@ -69,16 +69,4 @@ int DosErrorForErrno(int error) {
   }
 }
 
-int CriticalCodeForErrno(int error) {
-  switch (error) {
-    case ENOMEDIUM:
-    case ENXIO:
-      return 2;
-    case EIO:
-      return 11;
-    default:
-      return 12;
-  }
-}
-
 }  // namespace grpaudit::dos

@@ -13,17 +13,13 @@ inline constexpr int kInvalidDrive = -15;
 std::int16_t FailureNumberForErrno(int error);
 
 // The DOS error code (2 file not found, 5 access denied, ...) for an errno
-// value; the service frame reports it as status 256 + code. Device errors
-// give 83 (failed through the critical-error handler), kInvalidDrive 15.
+// value; a service reports it as status 256 + code. Device errors give 83
+// (what DOS's critical-error handler fails a request with), kInvalidDrive 15.
 // Unknown errors give 31 (general failure).
 int DosErrorForErrno(int error);
 
 // True for the errno values that DOS would have reported as a critical
 // (device) error rather than as an ordinary error code.
 bool IsDeviceError(int error);
-
-// The critical-error code recorded for a device error: 2 drive not ready,
-// 11 read fault, 12 general failure.
-int CriticalCodeForErrno(int error);
 
 }  // namespace grpaudit::dos

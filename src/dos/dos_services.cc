@@ -52,28 +52,27 @@ constexpr std::int16_t Status(int dosCode) { return static_cast<std::int16_t>(25
 
 }  // namespace
 
+std::int16_t CheckDosResult(int error) { return error == 0 ? 0 : Status(DosErrorForErrno(error)); }
+
 DosServices::DosServices(Platform& platform) : platform_(platform) {}
 
 DosServices::~DosServices() { CloseAllFiles(); }
 
 void DosServices::CurrentDirectory(std::int16_t& /*function*/, std::int16_t& drive,
-                                   std::string& directory, std::int16_t& ECode) {
-  ServiceFrame::Scope scope(frame_);
+                                   std::string& directory, std::int16_t& status) {
   std::span<char> room = GetStringArgument(directory);
-  std::int16_t status = 0;
   const int asked = drive & 0xFF;
   if (room.empty()) {
     status = 0;
   } else if (asked != 0 && asked != kCurrentDrive) {
-    status = frame_.CheckDosResult(kInvalidDrive);
+    status = CheckDosResult(kInvalidDrive);
   } else {
     std::string host;
-    status = frame_.CheckDosResult(platform_.CurrentDirectory(host));
+    status = CheckDosResult(platform_.CurrentDirectory(host));
     if (status == 0 && !PutZeroTerminated(room, DosForm(host))) {
-      status = frame_.CheckDosResult(ENAMETOOLONG);
+      status = CheckDosResult(ENAMETOOLONG);
     }
   }
-  ECode = status;
   drive = static_cast<std::int16_t>((drive & 0xFF00) | kCurrentDrive);
 }
 
@@ -86,15 +85,14 @@ int DosServices::LookUp(std::string_view dosPath, bool directories) {
 }
 
 void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::string& directory,
-                             std::int16_t& ECode) {
-  ServiceFrame::Scope scope(frame_);
+                             std::int16_t& status) {
   const std::string fileName(ZeroTerminated(GetStringArgument(name)));
   const bool directories = (attribute & 0x10) != 0;
-  ECode = Status(2);
+  status = Status(2);
   if (fileName.empty()) return;
   std::span<char> room = GetStringArgument(directory);
-  if (frame_.CheckDosResult(LookUp(fileName, directories)) == 0) {
-    if (PutZeroTerminated(room, "")) ECode = 0;
+  if (CheckDosResult(LookUp(fileName, directories)) == 0) {
+    if (PutZeroTerminated(room, "")) status = 0;
     return;
   }
   std::optional<std::string> path = platform_.GetEnv("PATH");
@@ -106,12 +104,10 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
     std::string candidate(element);
     if (!EndsInSeparator(element)) candidate.push_back('\\');
     candidate += fileName;
-    frame_.ClearCriticalCode();
     // Whatever stops a look-up (no file, no directory, a device error) only
     // sends the search on to the next element.
-    if (frame_.CheckDosResult(LookUp(candidate, directories)) == 0 &&
-        PutZeroTerminated(room, element)) {
-      ECode = 0;
+    if (CheckDosResult(LookUp(candidate, directories)) == 0 && PutZeroTerminated(room, element)) {
+      status = 0;
       return;
     }
     if (element.size() == rest.size()) return;
@@ -120,22 +116,22 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
 }
 
 void DosServices::OpenFile(std::int16_t& /*function*/, std::string& name, std::int16_t& accessCode,
-                           std::int16_t& /*attribute*/, std::int16_t& handle, std::int16_t& ECode) {
-  ServiceFrame::Scope scope(frame_);
+                           std::int16_t& /*attribute*/, std::int16_t& handle,
+                           std::int16_t& status) {
   const std::string_view path = ZeroTerminated(GetStringArgument(name));
   if (path.empty()) {
     std::optional<int> descriptor = handles_.Find(handle);
     if (!descriptor) {
-      ECode = frame_.CheckDosResult(EBADF);
+      status = CheckDosResult(EBADF);
       return;
     }
     // The descriptor is gone after close(), even when close() reports an error.
     handles_.Remove(handle);
-    ECode = frame_.CheckDosResult(platform_.Close(*descriptor));
+    status = CheckDosResult(platform_.Close(*descriptor));
     return;
   }
   if ((accessCode & 0x07) != 0) {
-    ECode = Status(12);  // invalid access code: only reading is offered
+    status = Status(12);  // invalid access code: only reading is offered
     return;
   }
   std::string host;
@@ -150,22 +146,20 @@ void DosServices::OpenFile(std::int16_t& /*function*/, std::string& name, std::i
       error = EMFILE;
     }
   }
-  ECode = frame_.CheckDosResult(error);
+  status = CheckDosResult(error);
 }
 
 void DosServices::ReadBlock(std::int16_t& handle, std::int16_t& /*function*/,
                             std::int32_t& position, std::string& destination, std::int16_t& count,
-                            std::int16_t& ECode) {
-  ServiceFrame::Scope scope(frame_);
+                            std::int16_t& status) {
   std::optional<int> descriptor = handles_.Find(handle);
   if (!descriptor) {
-    ECode = frame_.CheckDosResult(EBADF);
+    status = CheckDosResult(EBADF);
     return;
   }
   if (position != 0) {
-    ECode = frame_.CheckDosResult(platform_.Seek(*descriptor, position));
-    if (ECode != 0) return;
-    frame_.ClearCriticalCode();
+    status = CheckDosResult(platform_.Seek(*descriptor, position));
+    if (status != 0) return;
   }
   std::span<char> room = GetStringArgument(destination);
   // DOS counts are unsigned 16-bit; never more than the destination holds.
@@ -175,14 +169,14 @@ void DosServices::ReadBlock(std::int16_t& handle, std::int16_t& /*function*/,
     std::size_t got = 0;
     int error = platform_.Read(*descriptor, room.data() + delivered, wanted - delivered, got);
     if (error != 0) {
-      ECode = frame_.CheckDosResult(error);
+      status = CheckDosResult(error);
       return;
     }
     if (got == 0) break;
     delivered += got;
   }
   count = static_cast<std::int16_t>(delivered);
-  ECode = frame_.CheckDosResult(0);
+  status = CheckDosResult(0);
 }
 
 void DosServices::CloseAllFiles() {

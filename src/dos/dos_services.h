@@ -4,7 +4,7 @@
 // a field of the caller, results are written back through them, and the last
 // argument, the status, is written on every return: 0 success, 256 + the DOS
 // error code on failure (258 file not found, 259 path not found, 262 invalid
-// handle, 271 invalid drive, 339 failed through the critical-error handler).
+// handle, 271 invalid drive, 339 a device error).
 // Paths follow the DOS path rules of dos_path.h. Texts that a service fills
 // end with a NUL written from their first character; a text never changes
 // its length and nothing is written beyond it. No service throws or shows
@@ -13,10 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/critical_error_slot.h"
 #include "dos/handle_table.h"
 #include "dos/platform.h"
-#include "dos/service_frame.h"
 
 namespace grpaudit::dos {
 
@@ -26,6 +24,14 @@ inline constexpr int kMaxPathLength = 4096;
 
 // The host is drive C, number 3 (1 = A).
 inline constexpr std::int16_t kCurrentDrive = 3;
+
+// The version the host answers as: DOS 5.0, as major x 100 + minor.
+inline constexpr std::int16_t DosVersion() { return 500; }
+
+// The status of one service request from its errno result: 0 success, or
+// 256 + the DOS error code. A device error fails the request as DOS error 83
+// (status 339), as DOS's critical-error handler would have failed it.
+std::int16_t CheckDosResult(int error);
 
 class DosServices {
  public:
@@ -39,16 +45,16 @@ class DosServices {
   // request). `drive` in: 0 (the default drive) or 3; out: the low 8 bits
   // become 3, also after a failure. `function` is 1, the only code there is.
   void CurrentDirectory(std::int16_t& function, std::int16_t& drive, std::string& directory,
-                        std::int16_t& ECode);
+                        std::int16_t& status);
 
   // Looks for `name` (up to a NUL) in the current directory, then in each
   // element of the host's PATH (split at ':'; an empty element ends the
   // search). On success `directory` gets the element exactly as written ("" for
-  // the current directory) and ECode 0; otherwise ECode 258 and `directory`
+  // the current directory) and status 0; otherwise status 258 and `directory`
   // untouched. An element that does not fit into `directory` is passed over.
   // Attribute 0 finds ordinary files; with bit 0x10 directories count too.
   void SearchPath(std::string& name, std::int16_t& attribute, std::string& directory,
-                  std::int16_t& ECode);
+                  std::int16_t& status);
 
   // Function 0: opens the file `name` (up to a NUL) for reading and gives its
   // handle. The low 3 bits of `accessCode` must be 0 (read), else 268; the
@@ -56,7 +62,7 @@ class DosServices {
   // name closes `handle` instead (262 when it is not open) and leaves the
   // field as it is. `attribute` is not used.
   void OpenFile(std::int16_t& function, std::string& name, std::int16_t& accessCode,
-                std::int16_t& attribute, std::int16_t& handle, std::int16_t& ECode);
+                std::int16_t& attribute, std::int16_t& handle, std::int16_t& status);
 
   // Reads up to `count` bytes (at most the length of `destination`) into
   // `destination` from its first character, after positioning to `position`
@@ -64,22 +70,16 @@ class DosServices {
   // number delivered, fewer at the end of the file; on failure it is left.
   // `function` is 0, the only code there is.
   void ReadBlock(std::int16_t& handle, std::int16_t& function, std::int32_t& position,
-                 std::string& destination, std::int16_t& count, std::int16_t& ECode);
+                 std::string& destination, std::int16_t& count, std::int16_t& status);
 
   // Closes every file still open, whatever happens; for the program's end.
   void CloseAllFiles();
-
-  // The slot that device errors report to, and the frame's record of them.
-  CriticalErrorSlot& CriticalErrors() { return slot_; }
-  const ServiceFrame& Frame() const { return frame_; }
 
  private:
   // 0 when `name` is a file (or, with `directories`, a directory) there.
   int LookUp(std::string_view dosPath, bool directories);
 
   Platform& platform_;
-  CriticalErrorSlot slot_;
-  ServiceFrame frame_{slot_};
   HandleTable handles_;
 };
 

@@ -6,19 +6,23 @@
 #include <new>
 #include <string_view>
 
-#include "dos/fatal_signals.h"
-#include "dos/platform.h"
-#include "dos/platform_failure.h"
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/console_routines.h"
 #include "console/display.h"
+#include "console/progress.h"
+#include "console/screen_geometry.h"
+#include "console/spinner.h"
+#include "console/terminal_display.h"
+#include "dos/dos_path.h"
+#include "dos/dos_services.h"
+#include "dos/fatal_signals.h"
+#include "dos/platform.h"
 #include "driver/error_path.h"
-#include "dos/probes.h"
 #include "driver/process_end.h"
 #include "driver/program_state.h"
 #include "driver/store_setup.h"
-#include "console/terminal_display.h"
+#include "failure/failure.h"
 #include "logscan/log_scan.h"
 #include "logscan/report_writer.h"
 #include "store/string_store.h"
@@ -27,14 +31,24 @@
 namespace grpaudit {
 namespace {
 
-constexpr std::string_view kTitle1 =
-    " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups";
-constexpr std::string_view kTitle2 = " Lists imported newsgroups missing from NEWSGROUPS.DAT ";
-constexpr std::string_view kTitle3 = " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT";
-constexpr std::string_view kConfigurationLine = "Reading MAKEWILD.DAT info";
-constexpr std::string_view kPatienceLine = "Large logs may take several minutes ...    ";
-constexpr std::string_view kReportLine = "Writing GRPAUDIT.RPT";
-constexpr std::string_view kFinalLine = "GRPAUDIT operation is complete, see GRPAUDIT.RPT.";
+constexpr FrameTitles kTitles = {
+    " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups",
+    " Lists imported newsgroups missing from NEWSGROUPS.DAT ",
+    " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT",
+};
+constexpr std::string_view kSpinnerGlyphs = "\\|/-";
+// DOS 3 and later know sharing modes: the MAKEWILD.DAT open denies writers.
+constexpr std::int16_t kDenyWrite = 0x40;
+constexpr std::int16_t kFirstSharingVersion = 300;
+
+// The progress lines, by where they stand on the screen.
+constexpr ProgressLine kConfigurationLine{7, "Reading MAKEWILD.DAT info"};
+constexpr int kLogRow = 10;
+constexpr ProgressLine kPatienceLine{13, "Large logs may take several minutes ...    ", 20};
+constexpr int kSpinnerRow = 13, kSpinnerColumn = 60;
+constexpr ProgressLine kReportLine{16, "Writing GRPAUDIT.RPT"};
+constexpr ProgressLine kFinalLine{19, "GRPAUDIT operation is complete, see GRPAUDIT.RPT."};
+constexpr int kFirstHelpRow = 6;
 
 constexpr std::string_view kSyntax[] = {
     "",
@@ -58,37 +72,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-bool IsRunning(ColorPair colors) {
-  return colors.fore == kRunningColors.fore && colors.back == kRunningColors.back;
-}
-
-// Shows a progress line centred on `row` in `colors`. In plain mode a line is
-// printed once, when its phase starts (running colours).
-void ShowLine(ProgramState& state, int row, ColorPair colors, std::string_view text) {
-  state.console.MoveToRow(row);
-  state.foreColor = colors.fore;
-  state.backColor = colors.back;
-  ApplyColors(state);
-  state.messageLine = std::string(text);
-  CenterMessage(state);
-  if (IsRunning(colors)) {
-    state.console.Screen().Announce(text);
-  }
-  state.console.Flush();
-}
-
-void ShowPatienceLine(ProgramState& state, ColorPair colors) {
-  state.console.MoveTo(13, 20);
-  state.foreColor = colors.fore;
-  state.backColor = colors.back;
-  ApplyColors(state);
-  state.console.Print(kPatienceLine);
-  if (IsRunning(colors)) {
-    state.console.Screen().Announce(Trimmed(kPatienceLine));
-  }
-  state.console.Flush();
-}
-
 // The end of a run that the error path did not take: the terminal as it was
 // found, one line on stderr, status 1. It builds no strings, so it works when
 // memory has run out too.
@@ -101,6 +84,32 @@ void ShowPatienceLine(ProgramState& state, ColorPair colors) {
   std::fprintf(stderr, "grpaudit: %s\n", what);
   state.exitStatus = kExitFailure;
   throw ProcessEnd{state.exitStatus};
+}
+
+void RunPhases(ProgramState& state) {
+  const std::int16_t shareMode = dos::DosVersion() >= kFirstSharingVersion ? kDenyWrite : 0;
+  Progress& progress = state.progress;
+
+  progress.PhaseStarted(kConfigurationLine);
+  state.boardName = ReadConfiguration(state.platform, state.services, shareMode).boardName;
+  progress.PhaseDone(kConfigurationLine);
+
+  const std::string logText = "Reading " + state.logPath;
+  const ProgressLine logLine{kLogRow, logText};
+  progress.PhaseStarted(logLine);
+  progress.PhaseStarted(kPatienceLine);
+  Spinner spinner(state.console, kSpinnerGlyphs, kSpinnerRow, kSpinnerColumn);
+  const ScanResult scan = ScanLog(state.platform, state.logPath, state.storeNumber, spinner);
+  state.groups = scan.groups;
+  state.elementInHand = scan.lastElement;
+  progress.PhaseDone(logLine);
+  progress.PhaseDone(kPatienceLine);
+
+  progress.PhaseStarted(kReportLine);
+  WriteReport(state.platform, state.boardName, state.groups);
+  progress.PhaseDone(kReportLine);
+
+  progress.PhaseStarted(kFinalLine);
 }
 
 }  // namespace
@@ -120,40 +129,18 @@ std::string CommandTail(int argc, char** argv) {
 }
 
 void RunProgram(ProgramState& state, const std::string& commandTail) {
-  state.spinnerChars = "\\|/-";
   if (commandTail.empty()) ShowSyntax(state);
   state.logPath = Trimmed(commandTail);
-  std::string pattern = state.logPath;
-  CountMatchingFiles(state.platform, pattern, state.matchCount);
-  if (state.matchCount == 0) ShowSyntax(state);
-
-  SetUpStore(state);
-
-  state.title1 = kTitle1;
-  state.title2 = kTitle2;
-  state.title3 = kTitle3;
-  DrawFrame(state);
+  if (dos::CountMatchingFiles(state.platform, state.logPath) == 0) ShowSyntax(state);
 
   RunWithErrorTrap(state, [&] {
-    DosVersion(state.dosVersion);
-    if (state.dosVersion > 299) state.openShareMode = 0x40;
-
-    ShowLine(state, 7, kRunningColors, kConfigurationLine);
-    ReadConfiguration(state);
-    ShowLine(state, 7, kDoneColors, kConfigurationLine);
-
-    const std::string logLine = "Reading " + state.logPath;
-    ShowLine(state, 10, kRunningColors, logLine);
-    ShowPatienceLine(state, kRunningColors);
-    ScanLog(state);
-    ShowLine(state, 10, kDoneColors, logLine);
-    ShowPatienceLine(state, kDoneColors);
-
-    ShowLine(state, 16, kRunningColors, kReportLine);
-    WriteReport(state);
-    ShowLine(state, 16, kDoneColors, kReportLine);
-
-    ShowLine(state, 19, kRunningColors, kFinalLine);
+    SetUpStore(state);
+    // Until the log scan works on the store, failures name the element
+    // count the store was set up for.
+    state.elementInHand = kStoreElements;
+    DrawFrame(state.console, kTitles);
+    state.trapArmed = true;
+    RunPhases(state);
   });
   state.exitStatus = kExitSuccess;
   ShutDown(state);
@@ -163,12 +150,9 @@ void ShowSyntax(ProgramState& state) {
   Console& console = state.console;
   console.SetScrollRegion(1, console.Model().Rows());
   console.ClearRegion();
-  console.MoveToRow(6);
+  console.MoveToRow(kFirstHelpRow);
   console.SetColors(kHelpColors.fore, kHelpColors.back);
-  for (std::string_view line : kSyntax) {
-    console.PrintLine(line);
-    console.Screen().Announce(line);
-  }
+  for (std::string_view line : kSyntax) state.progress.HelpLine(line);
   console.SetColors(kNormalColors.fore, kNormalColors.back);
   state.exitStatus = kExitHelp;
   ShutDown(state);
@@ -180,18 +164,16 @@ void ShutDown(ProgramState& state) {
   try {
     state.services.CloseAllFiles();
     if (state.storeNumber > 0) {
-      std::int16_t function = 5, status = 0, count = 0;
+      std::int16_t function = kStoreReleaseAll, status = 0, count = 0;
       std::int32_t budget = 0;
       StoreControl(function, state.storeNumber, budget, count, status);
     }
-    std::int16_t videoMode = 0, textColumns = 0, egaMemoryKB = 0;
-    ProbeVideo(state.console, videoMode, textColumns, state.screenRows, egaMemoryKB,
-               state.adapterFlags);
-    if (state.screenRows < 2) state.screenRows = 24;
-
+    const int rows = ScreenRows(state.console);
     Console& console = state.console;
-    console.SetScrollRegion(1, state.screenRows);
-    console.MoveTo(state.screenRows, 79);
+    console.SetScrollRegion(1, rows);
+    // The closing line end on the bottom row scrolls the last screen up,
+    // so the prompt comes below it.
+    console.MoveTo(rows, kFrameRight);
     console.SetColors(kNormalColors.fore, kNormalColors.back);
     console.PrintLine("");
   } catch (...) {
@@ -210,7 +192,7 @@ void RunGuarded(ProgramState& state, const std::string& commandTail) {
     RunProgram(state, commandTail);
   } catch (const ProcessEnd&) {
     throw;
-  } catch (const dos::PlatformFailure& failure) {
+  } catch (const Failure& failure) {
     char what[64];
     std::snprintf(what, sizeof what, "system failure %d before start-up completed",
                   static_cast<int>(failure.number));
@@ -228,7 +210,8 @@ void RunGrpaudit(int argc, char** argv) {
   dos::InstallFatalSignalHandlers();
   std::unique_ptr<Display> display = OpenDisplay();
   Console console(*display);
-  ProgramState state(dos::SystemPlatform(), console);
+  std::unique_ptr<Progress> progress = OpenProgress(console);
+  ProgramState state(dos::SystemPlatform(), console, *progress);
   RunGuarded(state, CommandTail(argc, argv));
 }
 

@@ -1,39 +1,34 @@
 #pragma once
-// The error path: every failure ends here, shows what went wrong on rows
-// 20-23 and ends the run through ShutDown with exit status 1. None of the
-// entries returns. In plain mode the texts of rows 20-22 go to stderr instead
-// (whole, not cut to the screen's width), and there are no tones and no
-// countdown. A failure inside the error path itself ends the run through
-// ShutDown at once; it never re-enters the path.
+// The error path: every failure ends here. It shows what went wrong on rows
+// 20-23 and ends the run through ShutDown with exit status 1. In plain mode
+// the lines of rows 20-22 go to stderr instead (whole, not cut to the
+// screen's width), and there are no tones and no countdown. A failure inside
+// the error path itself ends the run through ShutDown at once; it never
+// re-enters the path.
+//
+// What a Failure shows:
+//   - a number or a text (the trap): two tones, the text on row 20, then
+//     for numbers 70 and above the disk screen (70-72 with their text and a
+//     15-second countdown, above 72 the end at once); for other numbers the
+//     traceback on row 21; then the ECode line when there is a status, else
+//     the write-down line and a 5-second countdown;
+//   - a status alone (a failing service): the ECode line on row 22 and the
+//     end at once, without tones.
 
-#include <cstdint>
 #include <functional>
 
 namespace grpaudit {
 
+struct Failure;
 struct ProgramState;
 
-// Failure numbers with a meaning of their own to the error path.
-inline constexpr std::int16_t kFailureOutOfMemory = 7;
-inline constexpr std::int16_t kFirstDiskFailure = 70;  // 70 and above: DiskErrorScreen
+inline constexpr int kFirstDiskFailure = 70;  // 70 and above: the disk screen
 
-// A failing platform operation (number >= 1), or a phase's own failure
-// explained in errorText (number 0): two tones, errorText on row 20, then the
-// traceback and FinishFailure, or DiskErrorScreen for 70 and above.
-[[noreturn]] void ErrorTrap(ProgramState& state, std::int16_t number);
-// The tail of the path, also the entry for a failing store operation: the
-// ECode screen when ECode is not 0, else the write-down line and the 5-second
-// countdown.
-[[noreturn]] void FinishFailure(ProgramState& state);
-// Failure numbers 70 and above: for 70-72 their text and the 15-second
-// countdown; above 72 the end at once.
-[[noreturn]] void DiskErrorScreen(ProgramState& state);
-// A failing file service: the ECode line on row 22, the end at once.
-[[noreturn]] void ECodeErrorScreen(ProgramState& state);
+// Shows `failure` and ends the run. Never returns.
+[[noreturn]] void ErrorTrap(ProgramState& state, const Failure& failure);
 
-// Runs `phases` with the error trap armed: a dos::PlatformFailure enters
-// ErrorTrap with its number, running out of memory with failure 7. Anything
-// else passes through. The trap stays armed until ShutDown disarms it.
+// Runs `phases` under the trap: a Failure, and once state.trapArmed is set
+// running out of memory, enters ErrorTrap. Anything else passes through.
 void RunWithErrorTrap(ProgramState& state, const std::function<void()>& phases);
 
 }  // namespace grpaudit

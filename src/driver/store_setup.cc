@@ -2,13 +2,12 @@
 
 #include <string_view>
 
+#include "console/progress.h"
 #include "dos/memory_pool.h"
-#include "console/console.h"
-#include "console/display.h"
 #include "driver/driver.h"
-#include "driver/error_path.h"
 #include "driver/process_end.h"
 #include "driver/program_state.h"
+#include "failure/failure.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
@@ -19,8 +18,7 @@ constexpr std::int32_t kPoolKept = 16384;
 // the header that the block itself takes in the memory arena.
 constexpr std::int32_t kBlockHeader = 16;
 constexpr std::int16_t kNewsgroupStore = 1;
-constexpr std::int16_t kSetUpFunction = 1;
-constexpr std::int16_t kHighestIndex = 5000;
+constexpr int kPoolFailureRow = 22;
 constexpr std::string_view kPoolFailure = "Unable to use Setmem";
 
 }  // namespace
@@ -28,22 +26,18 @@ constexpr std::string_view kPoolFailure = "Unable to use Setmem";
 void SetUpStore(ProgramState& state) {
   dos::MemoryPool pool(state.platform);
   const std::int32_t size = pool.Size();
-  state.storeBudget = size - kPoolKept;
-  const std::int32_t after = pool.Change(-(state.storeBudget + kBlockHeader));
-  if (after != size - state.storeBudget - kBlockHeader) {
-    state.console.MoveTo(22, 30);
-    state.console.PrintLine(kPoolFailure);
-    state.console.Screen().Complain(kPoolFailure);
+  std::int32_t budget = size - kPoolKept;
+  const std::int32_t after = pool.Change(-(budget + kBlockHeader));
+  if (after != size - budget - kBlockHeader) {
+    state.progress.ErrorLine(kPoolFailureRow, kPoolFailure);
     state.exitStatus = kExitFailure;
     ShutDown(state);
   }
 
+  std::int16_t function = kStoreSetUp, store = kNewsgroupStore, count = kStoreElements, status = 0;
+  StoreControl(function, store, budget, count, status);
   state.storeNumber = kNewsgroupStore;
-  state.serviceFunction = kSetUpFunction;
-  state.Element = kHighestIndex;
-  StoreControl(state.serviceFunction, state.storeNumber, state.storeBudget, state.Element,
-               state.ECode);
-  if (state.ECode != 0) FinishFailure(state);
+  CheckServiceStatus(status, kStoreElements);
 }
 
 }  // namespace grpaudit

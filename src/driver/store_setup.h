@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
 namespace grpaudit {
 
 struct ProgramState;
 
-// Hands the memory pool beyond 16,384 bytes to the newsgroup store (store 1)
-// and sets it up for indexes up to 5,000. Returns only when the store is
-// ready. A pool that cannot be shrunk ends the run with "Unable to use
-// Setmem" on row 22 and nothing released; a store that cannot be set up ends
-// through FinishFailure with ECode and Element 5000. Both end with status 1.
+// The number of names the newsgroup store is set up for.
+inline constexpr std::int16_t kStoreElements = 5000;
+
+// Hands the memory pool beyond 16,384 bytes to the newsgroup store (store 1),
+// set up for elements up to kStoreElements, and records it in
+// state.storeNumber. A pool that cannot be shrunk ends the run with "Unable
+// to use Setmem" on row 22, status 1 and nothing released; a store that
+// cannot be set up throws a service Failure for element kStoreElements.
 void SetUpStore(ProgramState& state);
 
 }  // namespace grpaudit

@@ -6,28 +6,36 @@
 //     with `text` saying what the program was doing;
 //   - a phase's own failure, explained in `text` (number 0), perhaps with
 //     the status of the service that led to it;
-//   - a failing store or file service: `status` and the `element` it
-//     concerned, with no number and no text.
+//   - a failing store or file service: `status`, with no number and no text.
+// A status is shown with the store element it concerned; a phase that does
+// not know one leaves `element` empty, and the error path shows the element
+// the store was last asked about.
 
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace grpaudit {
 
+// The failure number of running out of memory.
+inline constexpr std::int16_t kFailureOutOfMemory = 7;
+
 struct Failure {
-  std::int16_t number = 0;   // platform failure number; 0 for none
-  std::string text;          // what went wrong, for the user; may be empty
-  std::int16_t status = 0;   // a service status; 0 for none
-  std::int16_t element = 0;  // the store element or limit the status concerns
+  std::int16_t number = 0;  // platform failure number; 0 for none
+  std::string text;         // what went wrong, for the user; may be empty
+  std::int16_t status = 0;  // a service status; 0 for none
+  std::optional<std::int16_t> element;
 
   static Failure Platform(std::int16_t number, std::string text = {}) {
-    return Failure{number, std::move(text), 0, 0};
+    return Failure{number, std::move(text), 0, std::nullopt};
   }
-  static Failure Explained(std::string text, std::int16_t status = 0, std::int16_t element = 0) {
-    return Failure{0, std::move(text), status, element};
+  static Failure Explained(std::string text, std::int16_t status = 0) {
+    return Failure{0, std::move(text), status, std::nullopt};
   }
-  static Failure Service(std::int16_t status, std::int16_t element) {
+  static Failure Service(std::int16_t status, std::optional<std::int16_t> element = std::nullopt) {
     return Failure{0, {}, status, element};
   }
 };
@@ -37,8 +45,23 @@ struct Failure {
 inline bool IsFailureStatus(std::int16_t status) { return status != 0; }
 
 // Throws Failure::Service(status, element) when `status` is a failure.
-inline void CheckServiceStatus(std::int16_t status, std::int16_t element) {
+inline void CheckServiceStatus(std::int16_t status,
+                               std::optional<std::int16_t> element = std::nullopt) {
   if (IsFailureStatus(status)) throw Failure::Service(status, element);
+}
+
+// Runs `work`. A platform failure without a text of its own, and running out
+// of memory, leave it with `text`: what the program was doing.
+template <typename Work>
+void WithFailureText(std::string_view text, Work&& work) {
+  try {
+    std::forward<Work>(work)();
+  } catch (Failure& failure) {
+    if (failure.number != 0 && failure.text.empty()) failure.text = text;
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw Failure::Platform(kFailureOutOfMemory, std::string(text));
+  }
 }
 
 }  // namespace grpaudit

@@ -1,57 +1,48 @@
 #include "logscan/group_collection.h"
 
-#include <cstdint>
 #include <limits>
 
-#include "driver/error_path.h"
-#include "driver/program_state.h"
+#include "failure/failure.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
 
-void FindOrAddGroup(ProgramState& state) {
-  const std::int16_t limit = state.groupCount;
-  const std::int16_t found = state.groupIndex.Find(state.candidateName);
-  if (found >= 1 && found <= limit) {
-    // What the one-by-one search leaves after its last fetch, the match.
-    state.Element = found;
-    state.storedName = state.candidateName;
-    state.fetchedLength = static_cast<std::int32_t>(state.candidateName.size());
-    state.ECode = 0;
-    return;
+std::int16_t GroupCollection::FindOrAddGroup(std::string_view name) {
+  const std::int16_t found = index_.Find(name);
+  if (found >= 1 && found <= list_.count) {
+    lastElement_ = found;
+    return found;
   }
-  if (limit >= 1) {
-    // The one-by-one search would have fetched every element, the last one
-    // last.
-    state.fetchedLength = static_cast<std::int32_t>(state.groupIndex.Name(limit).size());
-    state.ECode = 0;
-  }
-  state.Element = static_cast<std::int16_t>(limit + 1);
-  state.storedName = state.candidateName;
-  AppendGroup(state);
-  state.groupCount = state.Element;
-  state.groupIndex.Add(state.candidateName, state.Element);
+  const auto element = static_cast<std::int16_t>(list_.count + 1);
+  lastElement_ = element;
+  AppendGroup(element, name);
+  list_.count = element;
+  index_.Add(name, element);
+  return element;
 }
 
-void AppendGroup(ProgramState& state) {
+void GroupCollection::AppendGroup(std::int16_t element, std::string_view name) {
   // A name longer than any store can hold still must not wrap the counter;
   // the put then fails and ends the run.
   constexpr std::size_t kLongest = std::numeric_limits<std::int32_t>::max();
-  const std::size_t length =
-      state.storedName.size() < kLongest ? state.storedName.size() : kLongest;
-  if (static_cast<std::size_t>(state.maxNameLength) < length) {
-    state.maxNameLength = static_cast<std::int32_t>(length);
+  const std::size_t length = name.size() < kLongest ? name.size() : kLongest;
+  if (static_cast<std::size_t>(list_.maxNameLength) < length) {
+    list_.maxNameLength = static_cast<std::int32_t>(length);
   }
-  StorePut(state.storeNumber, state.Element, state.storedName, state.ECode);
-  if (state.ECode != 0) FinishFailure(state);
+  std::string text(name);
+  std::int16_t store = list_.storeNumber, index = element, status = 0;
+  StorePut(store, index, text, status);
+  CheckServiceStatus(status, element);
 }
 
-void FetchGroup(ProgramState& state) {
-  state.storedName.assign(
-      static_cast<std::size_t>(state.maxNameLength > 0 ? state.maxNameLength : 0), ' ');
-  StoreGet(state.fetchedLength, state.storeNumber, state.Element, state.storedName, state.ECode);
-  state.storedName.erase(state.storedName.find_last_not_of(' ') + 1);
-  if (state.ECode != 0) FinishFailure(state);
+std::string FetchGroup(const GroupList& list, std::int16_t element) {
+  std::string name(static_cast<std::size_t>(list.maxNameLength > 0 ? list.maxNameLength : 0), ' ');
+  std::int32_t length = 0;
+  std::int16_t store = list.storeNumber, index = element, status = 0;
+  StoreGet(length, store, index, name, status);
+  CheckServiceStatus(status, element);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
 }
 
 }  // namespace grpaudit

@@ -1,25 +1,49 @@
 #pragma once
 // The set of distinct newsgroup names met in the log, kept in the newsgroup
-// store as elements 1 to groupCount in the order first met, with the length
-// of the longest in maxNameLength. A name is looked up through the index
-// beside the store (state.groupIndex); every field ends as a fetch and compare
-// of the stored names one by one would leave it, and so do the failures.
+// store as elements 1 to count in the order first met. A name is looked up
+// through an index beside the store, so a look-up costs one hash probe, not
+// a fetch and compare of every stored name; the elements and failures are
+// those of the one-by-one search.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "logscan/group_index.h"
 
 namespace grpaudit {
 
-struct ProgramState;
+// The names in the store, as the report takes them.
+struct GroupList {
+  std::int16_t storeNumber = 0;
+  std::int16_t count = 0;          // elements 1 to count hold names
+  std::int32_t maxNameLength = 0;  // the longest name's length
+};
 
-// Looks up candidateName (not empty, no blank at either end). Afterwards it
-// is element Element; groupCount has grown by one when it was new. A full
-// store ends the run through FinishFailure (8 with Element 5001, or 10).
-void FindOrAddGroup(ProgramState& state);
+class GroupCollection {
+ public:
+  // Collects into store `storeNumber`, set up and empty.
+  explicit GroupCollection(std::int16_t storeNumber) { list_.storeNumber = storeNumber; }
 
-// Stores storedName as element Element, widening maxNameLength first. A
-// failing put ends the run through FinishFailure.
-void AppendGroup(ProgramState& state);
+  // Looks up `name` (not empty, no blank at either end) and returns its
+  // element, storing it as the next one when it is new. A full store throws
+  // Failure::Service with the store's status (8 for element 5001, or 10).
+  std::int16_t FindOrAddGroup(std::string_view name);
 
-// Leaves element Element in storedName, fetched maxNameLength wide, trailing
-// blanks removed. A failing fetch ends the run through FinishFailure.
-void FetchGroup(ProgramState& state);
+  const GroupList& List() const { return list_; }
+  // The element of the last look-up; 1 before the first.
+  std::int16_t LastElement() const { return lastElement_; }
+
+ private:
+  void AppendGroup(std::int16_t element, std::string_view name);
+
+  GroupList list_;
+  GroupIndex index_;
+  std::int16_t lastElement_ = 1;
+};
+
+// Element `element` of `list`, trailing blanks removed. A failing fetch
+// throws Failure::Service with its status and the element.
+std::string FetchGroup(const GroupList& list, std::int16_t element);
 
 }  // namespace grpaudit

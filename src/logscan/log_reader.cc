@@ -7,19 +7,19 @@
 #include <cstring>
 
 #include "dos/dos_error.h"
-#include "dos/platform_failure.h"
+#include "failure/failure.h"
 
 namespace grpaudit {
 namespace {
 
 constexpr std::size_t kNotFound = std::string_view::npos;
-constexpr std::size_t kMarkerLength = NotExistMarker.size();
+constexpr std::size_t kMarkerLength = kNotExistMarker.size();
 // The marker is looked for by its '(', a byte that ordinary log text seldom
 // holds, so most lines cost one memchr that finds nothing.
-constexpr std::size_t kParen = NotExistMarker.find('(');
+constexpr std::size_t kParen = kNotExistMarker.find('(');
 constexpr char kCtrlZ = 0x1A;
 
-[[noreturn]] void Fail(int error) { throw dos::PlatformFailure{dos::FailureNumberForErrno(error)}; }
+[[noreturn]] void Fail(int error) { throw Failure::Platform(dos::FailureNumberForErrno(error)); }
 
 void AppendWithoutNuls(std::string& text, const char* data, std::size_t size) {
   const char* end = data + size;
@@ -42,7 +42,7 @@ std::size_t FindMarker(std::string_view text, std::size_t from) {
     const void* hit = std::memchr(text.data() + k, '(', parenLimit - k);
     if (hit == nullptr) return kNotFound;
     k = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (text.compare(k - kParen, kMarkerLength, NotExistMarker) == 0) return k - kParen;
+    if (text.compare(k - kParen, kMarkerLength, kNotExistMarker) == 0) return k - kParen;
   }
   return kNotFound;
 }
@@ -177,7 +177,7 @@ std::size_t LogReader::FindMarkerInBlock(std::size_t from, std::size_t to) {
     }
     if (nextParen_ + (kMarkerLength - kParen) > to) return kNotFound;
     const std::size_t start = nextParen_ - kParen;
-    if (std::memcmp(data + start, NotExistMarker.data(), kMarkerLength) == 0) return start;
+    if (std::memcmp(data + start, kNotExistMarker.data(), kMarkerLength) == 0) return start;
     k = nextParen_ + 1;
   }
 }

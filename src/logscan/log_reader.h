@@ -30,7 +30,7 @@
 namespace grpaudit {
 
 // The text with which wcGATE reports the names before it as missing.
-inline constexpr std::string_view NotExistMarker = " do(es) not exist in ";
+inline constexpr std::string_view kNotExistMarker = " do(es) not exist in ";
 
 class LogReader {
  public:
@@ -50,7 +50,7 @@ class LogReader {
   // (positions counted from 1) and leaves its characters 3 to p in `listText`,
   // p being the marker's position; so the text ends with the marker's leading
   // blank. False at the end of the input. A failing read, or a failure to
-  // make or write the temporary file, throws dos::PlatformFailure.
+  // make or write the temporary file, throws a platform Failure.
   bool NextReport(std::string& listText);
 
  private:

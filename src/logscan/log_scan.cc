@@ -5,8 +5,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "dos/platform.h"
-#include "dos/platform_failure.h"
-#include "driver/program_state.h"
+#include "failure/failure.h"
 #include "logscan/log_reader.h"
 #include "logscan/split_group_list.h"
 
@@ -25,13 +24,13 @@ class OpenLog {
     // DOS opens no file by a pattern; the host might, for a name that
     // really holds a '*' or '?'.
     if (dosPath.find_first_of("*?") != std::string::npos) {
-      throw dos::PlatformFailure{kFileNotFound};
+      throw Failure::Platform(kFileNotFound);
     }
     std::string hostPath;
     int error = dos::ResolvePath(platform, dosPath, hostPath);
-    if (error == dos::kInvalidDrive) throw dos::PlatformFailure{kDeviceUnavailable};
+    if (error == dos::kInvalidDrive) throw Failure::Platform(kDeviceUnavailable);
     if (error == 0) error = platform.OpenRead(hostPath, fd_);
-    if (error != 0) throw dos::PlatformFailure{dos::FailureNumberForErrno(error)};
+    if (error != 0) throw Failure::Platform(dos::FailureNumberForErrno(error));
   }
   ~OpenLog() {
     // Closing a file that was only read loses nothing, so its result does
@@ -50,20 +49,19 @@ class OpenLog {
 
 }  // namespace
 
-void ScanLog(ProgramState& state) {
-  state.errorText = "Problem reading " + state.logPath;
-  state.screenPage = 0;
-  state.spinnerRow = 13;
-  state.spinnerColumn = 60;
-  {
-    OpenLog log(state.platform, state.logPath);
-    state.Element = 1;
-    state.groupCount = 0;
-    state.groupIndex.Clear();
-    LogReader reader(state.platform, log.fd());
-    while (reader.NextReport(state.groupListText)) SplitGroupList(state);
-  }
-  state.errorText.clear();
+ScanResult ScanLog(dos::Platform& platform, const std::string& logPath, std::int16_t storeNumber,
+                   Spinner& spinner) {
+  ScanResult result;
+  WithFailureText("Problem reading " + logPath, [&] {
+    OpenLog log(platform, logPath);
+    GroupCollection groups(storeNumber);
+    LogReader reader(platform, log.fd());
+    std::string listText;
+    while (reader.NextReport(listText)) SplitGroupList(listText, groups, spinner);
+    result.groups = groups.List();
+    result.lastElement = groups.LastElement();
+  });
+  return result;
 }
 
 }  // namespace grpaudit

@@ -1,15 +1,29 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "logscan/group_collection.h"
+
 namespace grpaudit {
 
-struct ProgramState;
+namespace dos {
+class Platform;
+}
+class Spinner;
 
-// The log phase: reads the log named by logPath (DOS form) from its first line
-// to its end and hands every name of every counting line to FindOrAddGroup,
-// turning the spinner once per name. errorText names the log while it runs
-// and is empty again when it returns. The log cannot be opened or read:
-// dos::PlatformFailure with its failure number (a name with wildcards 53,
-// another drive than C: 68).
-void ScanLog(ProgramState& state);
+struct ScanResult {
+  GroupList groups;
+  std::int16_t lastElement = 1;  // the element of the scan's last look-up
+};
+
+// The log phase: reads the log at `logPath` (DOS form) from its first line to
+// its end and collects every name of every counting line into store
+// `storeNumber`, set up and empty, turning `spinner` once per name. A log
+// that cannot be opened or read throws a platform Failure with the text
+// "Problem reading " and the path (53 for a name with wildcards, 68 for a
+// drive other than C:); a full store, a service Failure.
+ScanResult ScanLog(dos::Platform& platform, const std::string& logPath, std::int16_t storeNumber,
+                   Spinner& spinner);
 
 }  // namespace grpaudit

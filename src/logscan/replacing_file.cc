@@ -5,7 +5,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/fatal_signals.h"
-#include "dos/platform_failure.h"
+#include "failure/failure.h"
 
 namespace grpaudit {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // name already taken, and the next number is tried.
 constexpr int kAttempts = 1000;
 
-[[noreturn]] void Fail(int error) { throw dos::PlatformFailure{dos::FailureNumberForErrno(error)}; }
+[[noreturn]] void Fail(int error) { throw Failure::Platform(dos::FailureNumberForErrno(error)); }
 
 // ".NAME.tmp<n>" in the target's directory: hidden, and never the target.
 std::string TemporaryName(const std::string& target, int attempt) {

@@ -16,7 +16,7 @@ class ReplacingFile {
  public:
   // Refuses a target that exists and may not be written, then creates the
   // temporary file (permissions of a newly created file) in the target's
-  // directory. Failures throw dos::PlatformFailure.
+  // directory. Failures throw a platform Failure.
   ReplacingFile(dos::Platform& platform, std::string target);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;

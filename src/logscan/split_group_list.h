@@ -1,14 +1,15 @@
 #pragma once
 
+#include <string_view>
+
 namespace grpaudit {
 
-struct ProgramState;
+class GroupCollection;
+class Spinner;
 
-// Cuts groupListText at its commas and hands each piece, blanks (and only
-// blanks) trimmed from both ends, to FindOrAddGroup through candidateName,
-// left to right; empty pieces are skipped. Each name handed on turns the
-// spinner one step (spinnerChars at page screenPage, spinnerRow,
-// spinnerColumn). groupListText is empty afterwards.
-void SplitGroupList(ProgramState& state);
+// Cuts `list` at its commas and hands each piece, blanks (and only blanks)
+// trimmed from both ends, to `groups`, left to right; empty pieces are
+// skipped. Each name handed on turns `spinner` one step, before its look-up.
+void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner);
 
 }  // namespace grpaudit

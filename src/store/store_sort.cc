@@ -24,8 +24,6 @@ namespace {
 using store::BlockView;
 using store::Descriptor;
 
-int lastPeakDepth = 0;
-
 struct Range {
   int lo;  // first index
   int hi;  // one past the last index
@@ -123,14 +121,14 @@ void StoreSort(std::int16_t& last, std::int16_t& storeNumber, std::int16_t& orde
   // A column below 1 would start the key before the string.
   const std::size_t keyOffset = keyColumn > 1 ? static_cast<std::size_t>(keyColumn - 1) : 0;
   const std::size_t keyChars = keyLength > 0 ? static_cast<std::size_t>(keyLength) : 0;
-  const Sorter sorter(slot->View(), order == 2, keyOffset, keyChars);
+  const Sorter sorter(slot->View(), order == kSortDescending, keyOffset, keyChars);
 
+  // The larger side waits and the smaller is sorted first, so each waiting
+  // range is at least twice the next: 16 hold any 16-bit range.
   std::array<Range, 16> pending;
   std::size_t waiting = 0;
-  int peak = 0;
   Range current{1, last + 1};
   for (;;) {
-    peak = std::max(peak, static_cast<int>(waiting) + 1);
     if (current.Size() >= 3) {
       const int f = sorter.Partition(current);
       Range smaller{current.lo, f};
@@ -146,10 +144,7 @@ void StoreSort(std::int16_t& last, std::int16_t& storeNumber, std::int16_t& orde
     if (waiting == 0) break;
     current = pending[--waiting];
   }
-  lastPeakDepth = peak;
   status = 0;
 }
-
-int LastSortPeakDepth() { return lastPeakDepth; }
 
 }  // namespace grpaudit

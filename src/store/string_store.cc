@@ -164,13 +164,13 @@ void StoreControl(std::int16_t& function, std::int16_t& storeNumber, std::int32_
   const auto code = static_cast<std::uint16_t>(function);
   if (code < 1 || code > 8) {
     status = -1;
-  } else if (code == 1 && budget == 0) {
+  } else if (code == kStoreSetUp && budget == 0) {
     status = 6;
   } else if (store::FindSlot(storeNumber) == nullptr) {
     status = 3;
-  } else if (code == 1) {
+  } else if (code == kStoreSetUp) {
     status = SetUp(*store::FindSlot(storeNumber), budget, count);
-  } else if (code == 5) {
+  } else if (code == kStoreReleaseAll) {
     status = ReleaseAll();
   } else {
     status = 0;  // the remaining codes have no work to do

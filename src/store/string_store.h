@@ -17,6 +17,10 @@
 
 namespace grpaudit {
 
+// The function codes of StoreControl that do work.
+inline constexpr std::int16_t kStoreSetUp = 1;
+inline constexpr std::int16_t kStoreReleaseAll = 5;
+
 // function 1: set up store `storeNumber` (0-19) with `count` + 1 elements
 // (count 0 to 13,049) in a block of `budget` bytes; on success `budget`
 // becomes the heap's free bytes. Setting up a store that is set up already

@@ -4,105 +4,89 @@
 
 #include "wildcat/decode_makewild.h"
 
-#include <string>
-
-#include "driver/error_path.h"
-#include "driver/program_state.h"
+#include "dos/dos_services.h"
+#include "failure/failure.h"
 #include "wildcat/makewild_fields.h"
 
 namespace grpaudit {
 namespace {
 
 constexpr std::int16_t kBlockSize = 1280;
+constexpr std::int16_t kOpenFunction = 0;
+constexpr std::int16_t kReadAccess = 0;
 
 struct Layout {
-  std::int16_t version;
   int boardName;  // file offsets
   int maxFileAreas;
   int maxConferences;
   std::int32_t limit;  // largest acceptable value of both maxima
 };
 
-constexpr Layout kVersion3{3, 64, 801, 803, 1000};
-constexpr Layout kVersion4{4, 99, 1105, 1107, 32760};
+constexpr Layout kVersion3{64, 801, 803, 1000};
+constexpr Layout kVersion4{99, 1105, 1107, 32760};
 
 constexpr int kVersionLength = 5;
 constexpr int kBoardNameLength = 30;
 
-void ReadBlockOfFile(ProgramState& state) {
-  state.makewildHandle = 0;
-  state.blockSize = kBlockSize;
-  state.makewildBlock.assign(kBlockSize, ' ');
-  state.ECode = 0;
-  state.serviceFunction = 0;
-  state.searchAttribute = 0;
-
-  std::string name = state.makewildPath + '\0';
+std::string ReadBlockOfFile(dos::DosServices& services, const std::string& path,
+                            std::int16_t shareMode) {
+  std::string block(kBlockSize, ' ');
+  std::int16_t function = kOpenFunction, attribute = 0, handle = 0, status = 0;
   // Opens deny nothing on the host; the sharing mode goes along as DOS wants it.
-  std::int16_t accessCode = static_cast<std::int16_t>(state.openShareMode + 0);
-  state.services.OpenFile(state.serviceFunction, name, accessCode, state.searchAttribute,
-                          state.makewildHandle, state.ECode);
-  if (state.ECode > 0) ECodeErrorScreen(state);
+  std::int16_t accessCode = static_cast<std::int16_t>(shareMode + kReadAccess);
+  std::string name = path + '\0';
+  services.OpenFile(function, name, accessCode, attribute, handle, status);
+  CheckServiceStatus(status);
 
   std::int32_t position = 0;
-  state.transferCount = state.blockSize;
-  state.services.ReadBlock(state.makewildHandle, state.serviceFunction, position,
-                           state.makewildBlock, state.transferCount, state.ECode);
-  if (state.ECode > 0) ECodeErrorScreen(state);
+  std::int16_t count = kBlockSize;
+  services.ReadBlock(handle, function, position, block, count, status);
+  CheckServiceStatus(status);
 
-  if (state.makewildHandle != 0) {
-    std::string close;
-    state.services.OpenFile(state.serviceFunction, close, accessCode, state.searchAttribute,
-                            state.makewildHandle, state.ECode);
-    if (state.ECode > 0) ECodeErrorScreen(state);
-    state.makewildHandle = 0;
-  }
+  // An empty name closes the handle.
+  std::string close;
+  services.OpenFile(function, close, accessCode, attribute, handle, status);
+  CheckServiceStatus(status);
+  return block;
 }
 
-std::string CountedField(ProgramState& state, int offset, int maxLength) {
-  state.fieldPosition = static_cast<std::int16_t>(offset + 1);
-  state.fieldMaxLength = static_cast<std::int16_t>(maxLength);
-  ReadCountedField(state);
-  return state.fieldText;
+std::string CountedField(const std::string& block, int offset, int maxLength) {
+  return ReadCountedField(block, offset + 1, maxLength);
 }
 
 // The value at `offset`, or 0 when it is above the layout's limit.
-std::int32_t Maximum(ProgramState& state, int offset, std::int32_t limit) {
-  state.fieldPosition = static_cast<std::int16_t>(offset + 1);
-  ReadWordField(state);
-  return state.fieldValue > limit ? 0 : state.fieldValue;
+std::int32_t Maximum(const std::string& block, int offset, std::int32_t limit) {
+  const std::int32_t value = ReadWordField(block, offset + 1);
+  return value > limit ? 0 : value;
 }
 
 }  // namespace
 
-void DecodeMakewild(ProgramState& state) {
-  ReadBlockOfFile(state);
+Configuration DecodeMakewild(dos::DosServices& services, const std::string& path,
+                             std::int16_t shareMode) {
+  const std::string block = ReadBlockOfFile(services, path, shareMode);
 
-  state.makewildVersionText = CountedField(state, 0, kVersionLength);
-  const std::string& version = state.makewildVersionText;
+  const std::string version = CountedField(block, 0, kVersionLength);
   const Layout* layout = nullptr;
   if (!version.empty() && version.front() == '4') {
     layout = &kVersion4;
   } else if (version.find("3.") != std::string::npos) {
     layout = &kVersion3;
   } else {
-    state.errorText = "Unsupported MAKEWILD version: " + version;
-    ErrorTrap(state, 0);
+    throw Failure::Explained("Unsupported MAKEWILD version: " + version);
   }
-  state.makewildVersion = layout->version;
 
-  state.boardName = CountedField(state, layout->boardName, kBoardNameLength);
-  state.maxFileAreas = Maximum(state, layout->maxFileAreas, layout->limit);
-  state.maxConferences = Maximum(state, layout->maxConferences, layout->limit);
-  if (state.maxConferences == 0) {
-    state.errorText = "Unable to determine maximum conference number.";
-    ErrorTrap(state, 0);
+  Configuration configuration;
+  configuration.boardName = CountedField(block, layout->boardName, kBoardNameLength);
+  configuration.maxFileAreas = Maximum(block, layout->maxFileAreas, layout->limit);
+  configuration.maxConferences = Maximum(block, layout->maxConferences, layout->limit);
+  if (configuration.maxConferences == 0) {
+    throw Failure::Explained("Unable to determine maximum conference number.");
   }
-  if (state.maxFileAreas == 0) {
-    state.errorText = "Unable to determine maximum file areas number.";
-    ErrorTrap(state, 0);
+  if (configuration.maxFileAreas == 0) {
+    throw Failure::Explained("Unable to determine maximum file areas number.");
   }
-  state.errorText.clear();
+  return configuration;
 }
 
 }  // namespace grpaudit

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace grpaudit {
 
-struct ProgramState;
+namespace dos {
+class DosServices;
+}
 
-// Reads the first 1280 bytes of the file at makewildPath and takes the
-// board's name and the two limits from the version 3 or version 4 layout.
-// Returns with errorText empty when all is well. A failing file service ends
-// the run through ECodeErrorScreen; an unsupported version or a limit out of
-// range ends it through ErrorTrap with errorText saying which.
-void DecodeMakewild(ProgramState& state);
+// What the program takes from MAKEWILD.DAT.
+struct Configuration {
+  std::string boardName;
+  std::int32_t maxFileAreas = 0;
+  std::int32_t maxConferences = 0;
+};
+
+// Reads the first 1280 bytes of MAKEWILD.DAT at `path` (opened with sharing
+// mode `shareMode`) and takes the board's name and the two limits from the
+// version 3 or version 4 layout. A failing file service throws a service
+// Failure; an unsupported version or a limit out of range an explained
+// Failure saying which.
+Configuration DecodeMakewild(dos::DosServices& services, const std::string& path,
+                             std::int16_t shareMode);
 
 }  // namespace grpaudit

@@ -11,24 +11,22 @@
 
 #include <string>
 
+#include "dos/dos_path.h"
 #include "dos/dos_services.h"
-#include "driver/error_path.h"
-#include "dos/probes.h"
-#include "driver/program_state.h"
+#include "failure/failure.h"
 
 namespace grpaudit {
 namespace {
 
 constexpr char kMakewild[] = "MAKEWILD.DAT";
+constexpr std::int16_t kCurrentDirectoryFunction = 1;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-std::int16_t Count(ProgramState& state, const std::string& path) {
-  std::string pattern = path + '\0';
-  CountMatchingFiles(state.platform, pattern, state.matchCount);
-  return state.matchCount;
+std::int16_t Count(dos::Platform& platform, const std::string& path) {
+  return dos::CountMatchingFiles(platform, path);
 }
 
 // What a directory service wrote: up to its NUL, a-z upper-cased.
@@ -51,39 +49,30 @@ std::string WithDrive(const std::string& directory, std::int16_t drive) {
 
 }  // namespace
 
-void LocateMakewild(ProgramState& state) {
-  state.makewildName = kMakewild;
-  std::string home = state.platform.GetEnv("WCHOME").value_or("");
+std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) {
+  std::string home = platform.GetEnv("WCHOME").value_or("");
   if (!home.empty()) {
     // Taken as it stands: no trimming, no change of case.
     if (!IsSeparator(home.back())) home.push_back('\\');
-    if (Count(state, home + kMakewild) > 0) {
-      state.makewildPath = home + kMakewild;
-      state.errorText.clear();
-      return;
-    }
+    if (Count(platform, home + kMakewild) > 0) return home + kMakewild;
   }
 
-  state.errorText = "Unable to locate " + state.makewildName + " in the DOS path.";
-  state.searchDir.assign(dos::kMaxPathLength, ' ');
-  state.currentDrive = 0;
-  state.searchAttribute = 0;
-  state.serviceFunction = 1;
-  state.services.CurrentDirectory(state.serviceFunction, state.currentDrive, state.searchDir,
-                                  state.ECode);
-  if (Count(state, kMakewild) == 0) {
-    state.searchDir.assign(dos::kMaxPathLength, ' ');
+  const std::string notFound = std::string("Unable to locate ") + kMakewild + " in the DOS path.";
+  std::string searchDir(dos::kMaxPathLength, ' ');
+  std::int16_t function = kCurrentDirectoryFunction, drive = 0, attribute = 0, status = 0;
+  services.CurrentDirectory(function, drive, searchDir, status);
+  if (Count(platform, kMakewild) == 0) {
+    searchDir.assign(dos::kMaxPathLength, ' ');
     std::string name = std::string(kMakewild) + '\0';
-    state.services.SearchPath(name, state.searchAttribute, state.searchDir, state.ECode);
+    services.SearchPath(name, attribute, searchDir, status);
   }
-  if (AllBlanks(state.searchDir)) ErrorTrap(state, 0);
+  if (AllBlanks(searchDir)) throw Failure::Explained(notFound, status);
 
-  std::string directory = WithDrive(DirectoryText(state.searchDir), state.currentDrive);
+  std::string directory = WithDrive(DirectoryText(searchDir), drive);
   if (!IsSeparator(directory.back())) directory.push_back('\\');
-  state.makewildName = directory + kMakewild;
-  if (Count(state, state.makewildName) < 1) ErrorTrap(state, 0);
-  state.makewildPath = state.makewildName;
-  state.errorText.clear();
+  const std::string path = directory + kMakewild;
+  if (Count(platform, path) < 1) throw Failure::Explained(notFound, status);
+  return path;
 }
 
 }  // namespace grpaudit

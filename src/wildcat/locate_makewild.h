@@ -1,14 +1,18 @@
 #pragma once
 
+#include <string>
+
 namespace grpaudit {
 
-struct ProgramState;
+namespace dos {
+class DosServices;
+class Platform;
+}  // namespace dos
 
 // Finds MAKEWILD.DAT: in the WCHOME directory, then in the current
-// directory, then along PATH. Leaves its path in makewildPath and errorText
-// empty. When it is nowhere, errorText says so and the run ends through
-// ErrorTrap; ECode then holds what the last service left (258 when the PATH
-// search found nothing).
-void LocateMakewild(ProgramState& state);
+// directory, then along PATH, and returns its path. When it is nowhere, it
+// throws an explained Failure saying so, with the status the last directory
+// service left (258 when the PATH search found nothing).
+std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services);
 
 }  // namespace grpaudit

@@ -1,27 +1,28 @@
 #include "wildcat/makewild_fields.h"
 
-#include "driver/program_state.h"
+#include <stdexcept>
 
 namespace grpaudit {
 namespace {
 
-int ByteAt(const ProgramState& state, int position) {
-  return static_cast<unsigned char>(state.makewildBlock.at(static_cast<std::size_t>(position - 1)));
+int ByteAt(std::string_view block, int position) {
+  if (position < 1 || static_cast<std::size_t>(position) > block.size()) {
+    throw std::out_of_range("MAKEWILD.DAT field outside the block");
+  }
+  return static_cast<unsigned char>(block[static_cast<std::size_t>(position - 1)]);
 }
 
 }  // namespace
 
-void ReadCountedField(ProgramState& state) {
-  state.fieldText.clear();
-  const int length = ByteAt(state, state.fieldPosition);
-  if (length == 0 || length > state.fieldMaxLength) return;
-  state.fieldText = state.makewildBlock.substr(static_cast<std::size_t>(state.fieldPosition),
-                                               static_cast<std::size_t>(length));
+std::string ReadCountedField(std::string_view block, int position, int maxLength) {
+  const int length = ByteAt(block, position);
+  if (length == 0 || length > maxLength) return {};
+  return std::string(
+      block.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(length)));
 }
 
-void ReadWordField(ProgramState& state) {
-  state.fieldValue =
-      ByteAt(state, state.fieldPosition) + 256 * ByteAt(state, state.fieldPosition + 1);
+std::int32_t ReadWordField(std::string_view block, int position) {
+  return ByteAt(block, position) + 256 * ByteAt(block, position + 1);
 }
 
 }  // namespace grpaudit

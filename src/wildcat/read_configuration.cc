@@ -1,13 +1,12 @@
 #include "wildcat/read_configuration.h"
 
-#include "wildcat/decode_makewild.h"
 #include "wildcat/locate_makewild.h"
 
 namespace grpaudit {
 
-void ReadConfiguration(ProgramState& state) {
-  LocateMakewild(state);
-  DecodeMakewild(state);
+Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services,
+                                std::int16_t shareMode) {
+  return DecodeMakewild(services, LocateMakewild(platform, services), shareMode);
 }
 
 }  // namespace grpaudit

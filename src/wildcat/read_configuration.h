@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
+#include "wildcat/decode_makewild.h"
+
 namespace grpaudit {
 
-struct ProgramState;
+namespace dos {
+class DosServices;
+class Platform;
+}  // namespace dos
 
 // The configuration phase: finds MAKEWILD.DAT and takes the board's name and
-// limits from it. Returns only when it succeeded.
-void ReadConfiguration(ProgramState& state);
+// limits from it, opening it with sharing mode `shareMode`. Failures throw.
+Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services,
+                                std::int16_t shareMode);
 
 }  // namespace grpaudit
