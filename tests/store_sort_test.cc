@@ -280,7 +280,9 @@ TEST_F(StoreSortTest, StackStaysShallowOnAnyInput) {
     int referencePeak = 0;
     EXPECT_EQ(Stored(n), ReferenceOrder(c.values, 1, 1, 0, &referencePeak));
     EXPECT_TRUE(LayoutHolds(1));
-    if (c.deepLeftFirst) EXPECT_GT(referencePeak, 503);
+    if (c.deepLeftFirst) {
+      EXPECT_GT(referencePeak, 503);
+    }
   }
 }
 
