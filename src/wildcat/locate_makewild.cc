@@ -70,7 +70,7 @@ std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) 
 
   std::string directory = WithDrive(DirectoryText(searchDir), drive);
   if (!IsSeparator(directory.back())) directory.push_back('\\');
-  const std::string path = directory + kMakewild;
+  std::string path = directory + kMakewild;
   if (Count(platform, path) < 1) throw Failure::Explained(notFound, status);
   return path;
 }
