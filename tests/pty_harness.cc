@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace grpaudit::testing {
 namespace {
@@ -65,6 +66,77 @@ std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
   return environment;
 }
 
+// The child as an interactive shell with job control: `program` runs in a
+// process group of its own, in the foreground unless `background`. When it
+// stops, the terminal comes back here with the modes it had at the start
+// and kStoppedMessage; `commands` continues it ("f": in the foreground,
+// "b": in the background). Its pid goes to `pidOut`. Ends as the program
+// ends. Never returns.
+[[noreturn]] void RunAsJob(const std::vector<char*>& argv, const std::vector<char*>& envp,
+                           bool background, int commands, int pidOut) {
+  for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(s, SIG_IGN);
+  termios shellModes{};
+  ::tcgetattr(STDIN_FILENO, &shellModes);
+  const pid_t program = ::fork();
+  if (program < 0) ::_exit(125);
+  if (program == 0) {
+    ::setpgid(0, 0);
+    if (!background) ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(s, SIG_DFL);
+    DefaultFatalSignals();
+    ::close(commands);
+    ::close(pidOut);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(program, program);
+  if (!background) ::tcsetpgrp(STDIN_FILENO, program);
+  [[maybe_unused]] ssize_t n = ::write(pidOut, &program, sizeof program);
+  ::close(pidOut);
+  for (;;) {
+    pollfd command{commands, POLLIN, 0};
+    if (::poll(&command, 1, 10) > 0) {
+      char c = 0;
+      if (::read(commands, &c, 1) == 1) {
+        if (c == 'f') ::tcsetpgrp(STDIN_FILENO, program);
+        ::kill(-program, SIGCONT);
+      } else {
+        commands = -1;  // the test side has gone; poll ignores -1
+      }
+    }
+    int status = 0;
+    if (::waitpid(program, &status, WNOHANG | WUNTRACED) != program) continue;
+    if (WIFSTOPPED(status)) {
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &shellModes);
+      n = ::write(STDOUT_FILENO, kStoppedMessage, std::strlen(kStoppedMessage));
+    } else if (WIFEXITED(status)) {
+      ::_exit(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+      ::signal(WTERMSIG(status), SIG_DFL);
+      ::kill(::getpid(), WTERMSIG(status));
+      ::_exit(125);
+    }
+  }
+}
+
+// What was typed and not read: the canonical mode holds back a line
+// without its end, so the modes are switched to let it out.
+std::string UnreadInput(int slave) {
+  termios modes{};
+  if (::tcgetattr(slave, &modes) != 0) return {};
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  ::tcsetattr(slave, TCSANOW, &modes);
+  std::string unread;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(slave, buffer, sizeof buffer)) > 0;) {
+    unread.append(buffer, static_cast<std::size_t>(n));
+  }
+  return unread;
+}
+
 bool EchoOff(int slave) {
   termios modes{};
   return ::tcgetattr(slave, &modes) == 0 && (modes.c_lflag & ECHO) == 0;
@@ -95,6 +167,10 @@ PtyResult RunInPty(const PtyOptions& options) {
   // modes can still be read after the child has gone.
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
+  int commands[2] = {-1, -1}, pids[2] = {-1, -1};
+  if (options.jobControl && (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(pids, O_CLOEXEC) != 0)) {
+    return result;
+  }
   const Clock::time_point start = Clock::now();
   pid_t child = ::fork();
   if (child < 0) {
@@ -113,11 +189,24 @@ PtyResult RunInPty(const PtyOptions& options) {
     }
     if (options.outputSuspended) ::tcflow(STDOUT_FILENO, TCOOFF);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    if (options.jobControl) {
+      ::close(commands[1]);
+      ::close(pids[0]);
+      RunAsJob(argvPointers, envpPointers, options.background, commands[0], pids[1]);
+    }
     DefaultFatalSignals();
     ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }
 
+  // Signals go to the program itself, also when it runs as a job.
+  pid_t program = child;
+  if (options.jobControl) {
+    ::close(commands[0]);
+    ::close(pids[1]);
+    if (::read(pids[0], &program, sizeof program) != sizeof program) program = child;
+    ::close(pids[0]);
+  }
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
   std::size_t nextInput = 0;
@@ -138,8 +227,24 @@ PtyResult RunInPty(const PtyOptions& options) {
       if (!input.bytes.empty()) {
         [[maybe_unused]] ssize_t n = ::write(master, input.bytes.data(), input.bytes.size());
       }
-      if (input.signal != 0) ::kill(child, input.signal);
+      if (input.signal != 0) ::kill(program, input.signal);
       if (input.resumeOutput) ::tcflow(slave, TCOON);
+      if (!input.otherOutput.empty()) {
+        [[maybe_unused]] ssize_t n =
+            ::write(slave, input.otherOutput.data(), input.otherOutput.size());
+      }
+      if (input.resizeRows > 0) {
+        ReadAvailable(master, result);  // what was drawn at the old size
+        winsize newSize{};
+        newSize.ws_row = static_cast<unsigned short>(input.resizeRows);
+        newSize.ws_col = static_cast<unsigned short>(input.resizeColumns);
+        result.screen->Resize(input.resizeRows, input.resizeColumns);
+        ::ioctl(master, TIOCSWINSZ, &newSize);
+      }
+      if (!input.jobCommand.empty() && commands[1] >= 0) {
+        const char c = input.jobCommand == "fg" ? 'f' : 'b';
+        [[maybe_unused]] ssize_t n = ::write(commands[1], &c, 1);
+      }
       lastInputAt = MillisecondsSince(start);
       ++nextInput;
       ++result.inputsSent;
@@ -152,6 +257,7 @@ PtyResult RunInPty(const PtyOptions& options) {
         quietSince = MillisecondsSince(start);
       } else if (MillisecondsSince(start) > options.timeoutMs) {
         ::kill(child, SIGKILL);
+        if (program != child) ::kill(program, SIGKILL);
         ::waitpid(child, &status, 0);
         result.timedOut = true;
         exited = true;
@@ -171,7 +277,8 @@ PtyResult RunInPty(const PtyOptions& options) {
     result.echoAfterExit = (modes.c_lflag & ECHO) != 0;
     result.canonicalAfterExit = (modes.c_lflag & ICANON) != 0;
   }
-  ::ioctl(slave, FIONREAD, &result.unreadInput);
+  result.unreadInput = UnreadInput(slave);
+  if (commands[1] >= 0) ::close(commands[1]);
   ::close(slave);
   ::close(master);
   return result;

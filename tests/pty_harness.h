@@ -13,11 +13,19 @@
 //   screen showing `whenScreenShows`, and (with `whenKeyboardRaw`) the
 //   terminal's echo switched off, which the program does when it starts
 //   drawing. An input types `bytes` into the terminal (so "\x03" is Ctrl-C,
-//   through the terminal's line discipline), sends `signal` to the child,
-//   and/or lets suspended output through (`resumeOutput`).
+//   through the terminal's line discipline), sends `signal` to the program,
+//   lets suspended output through (`resumeOutput`), writes `otherOutput`
+//   on the terminal as another program would, resizes the terminal
+//   (`resizeRows` x `resizeColumns`, which signals SIGWINCH), and/or
+//   continues a stopped job (`jobCommand` "fg" or "bg", with jobControl).
+// - With `jobControl` the program runs as an interactive shell's job: in a
+//   process group of its own, the terminal's foreground group unless
+//   `background`, under a parent in the same session that, when the program
+//   stops, takes the terminal back, sets the modes it started with and
+//   prints kStoppedMessage, as a shell does.
 // - The result holds the screen after the child ended and its last output
 //   was read, every byte it wrote, its exit status, the time from start to
-//   end, and the terminal modes it left behind.
+//   end, the terminal modes it left behind, and what was typed but not read.
 // - A child still running after `timeoutMs` is killed with SIGKILL and the
 //   result says `timedOut`.
 // Attribute 7 on 0 (light grey on black) is drawn in the terminal's default
@@ -41,7 +49,13 @@ struct PtyInput {
   std::string bytes;
   int signal = 0;
   bool resumeOutput = false;
+  std::string otherOutput;
+  int resizeRows = 0, resizeColumns = 0;  // 0: no resize
+  std::string jobCommand;                 // "fg" or "bg"
 };
+
+// What the job-control parent prints when the program stops.
+inline constexpr const char* kStoppedMessage = "\r\n[1]+  Stopped   grpaudit\r\n$ ";
 
 struct PtyOptions {
   std::string program = GrpauditBinary();
@@ -60,6 +74,8 @@ struct PtyOptions {
   // then be reachable by that user. If the switch fails the child ends with
   // kSwitchUserFailed.
   int runAsUser = -1;
+  bool jobControl = false;
+  bool background = false;  // with jobControl: not the foreground group
 };
 
 inline constexpr int kSwitchUserFailed = 124;
@@ -73,7 +89,7 @@ struct PtyResult {
   double elapsedSeconds = 0;
   bool echoAfterExit = false;       // ECHO set in the terminal's modes at the end
   bool canonicalAfterExit = false;  // ICANON set at the end
-  int unreadInput = 0;              // typed bytes the child left unread
+  std::string unreadInput;          // typed bytes the program left unread
   int inputsSent = 0;
 };
 

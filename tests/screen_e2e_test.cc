@@ -301,7 +301,7 @@ TEST(KeyboardTest, AKeyEndsTheCountdownAndIsTaken) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_LT(run.elapsedSeconds, 3.0);
   EXPECT_FALSE(run.screen->Shows("~"));
-  EXPECT_EQ(run.unreadInput, 0);
+  EXPECT_EQ(run.unreadInput, "");
   EXPECT_TRUE(run.echoAfterExit);
 }
 

@@ -114,48 +114,139 @@ TEST(ScreenPainterTest, EveryByteIsDrawnAsItsGlyph) {
   }
 }
 
-// A repaint sends only what changed; a scroll of the whole model is sent as
-// a scroll of the terminal, not as a redraw of every cell.
-TEST(ScreenPainterTest, RepaintsOnlyChangesAndScrollsWhenTheModelScrolls) {
-  ASSERT_TRUE(terminfo::Load("xterm-256color", -1));
-  ScreenPainter painter({25, 80, GlyphSet::kUnicode, ColorDepth::kSixteen});
-  ScreenModel model(25);
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 79; ++column) {
+// A model filled in one colour up to column 80, as a cleared colour screen
+// is: row r holds the letter 'A' + r.
+ScreenModel Lettered(int rows) {
+  ScreenModel model(rows);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= 80; ++column) {
       model.At(0, row, column) = Cell{static_cast<std::uint8_t>('A' + row), 0x1B};
     }
   }
+  return model;
+}
+
+std::string LetterRow(int row, int columns) {
+  return std::string(static_cast<std::size_t>(columns), static_cast<char>('A' + row));
+}
+
+// A repaint sends only what changed; a scroll of the whole model is sent as
+// a scroll of the terminal, so the top row reaches its scrollback, also on
+// an 80-column terminal whose bottom-right cell is never drawn.
+TEST(ScreenPainterTest, RepaintsOnlyChangesAndScrollsWhenTheModelScrolls) {
+  for (int width : {80, 100}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(terminfo::Load("xterm-256color", -1));
+    ScreenPainter painter({25, width, GlyphSet::kUnicode, ColorDepth::kSixteen});
+    ScreenModel model = Lettered(25);
+    VtermScreen vt(25, width);
+    std::string out;
+    painter.Paint(model, out);
+    vt.Feed(out);
+    const std::size_t fullPaint = out.size();
+
+    model.At(0, 13, 60).character = '/';
+    model.Touch();
+    out.clear();
+    painter.Paint(model, out);
+    vt.Feed(out);
+    EXPECT_LT(out.size(), 40u);
+    EXPECT_EQ(vt.Cell(13, 60).text, "/");
+
+    out.clear();
+    painter.Paint(model, out);
+    EXPECT_LT(out.size(), 20u) << "nothing changed";
+
+    model.ScrollUp(1, 25, 0x07);
+    out.clear();
+    painter.Paint(model, out);
+    vt.Feed(out);
+    EXPECT_LT(out.size(), fullPaint / 4);
+    ASSERT_EQ(vt.Scrollback().size(), 1u);
+    EXPECT_EQ(vt.Scrollback()[0].substr(0, 79), LetterRow(1, 79));
+    EXPECT_EQ(vt.Cell(12, 60).text, "/");
+    vt.Feed(
+        "\x1b[12;60H"
+        "N");
+    for (int row = 1; row <= 24; ++row)
+      ASSERT_EQ(vt.Text(row, 1, 79), LetterRow(row + 1, 79)) << row;
+    EXPECT_EQ(vt.Row(25), std::string(static_cast<std::size_t>(width), ' '));
+    EXPECT_EQ(vt.Cell(25, 1).bg, kDefaultColour);
+  }
+}
+
+// A scroll of only part of the model is redrawn, never scrolled: nothing
+// reaches the scrollback.
+TEST(ScreenPainterTest, APartialScrollIsRedrawn) {
+  ASSERT_TRUE(terminfo::Load("xterm-256color", -1));
+  ScreenPainter painter({25, 80, GlyphSet::kUnicode, ColorDepth::kSixteen});
+  ScreenModel model = Lettered(25);
   VtermScreen vt(25, 80);
   std::string out;
   painter.Paint(model, out);
-  vt.Feed(out);
-  const std::size_t fullPaint = out.size();
-
-  model.At(0, 13, 60).character = '/';
-  out.clear();
+  model.ScrollUp(2, 24, 0x1B);
   painter.Paint(model, out);
   vt.Feed(out);
-  EXPECT_LT(out.size(), 40u);
-  EXPECT_EQ(vt.Cell(13, 60).text, "/");
+  EXPECT_TRUE(vt.Scrollback().empty());
+  EXPECT_EQ(vt.Text(1, 1, 79), LetterRow(1, 79));
+  EXPECT_EQ(vt.Text(2, 1, 79), LetterRow(3, 79));
+  EXPECT_EQ(vt.Text(25, 1, 79), LetterRow(25, 79));
+}
 
-  out.clear();
-  painter.Paint(model, out);
-  EXPECT_LT(out.size(), 20u) << "nothing changed";
+// After a resize the whole model is drawn anew: clipped on a smaller
+// terminal, blank beyond it on a larger one. A whole-model scroll on a
+// taller terminal moves the model down instead of losing its top row; the
+// restore leaves the cursor below what was drawn.
+TEST(ScreenPainterTest, ResizedTerminalGetsTheWholeModelAnew) {
+  struct Case {
+    int rows, columns;
+    int firstModelRowAfterScroll;  // terminal row 1 after the scroll
+    int scrolledOff;
+    int cursorRowAfterRestore;
+  } cases[] = {
+      {20, 70, 3, 2, 20},   // clipped; the restore's line end puts the cursor below
+      {40, 100, 1, 0, 26},  // room below: the old top row stays on row 1
+      {25, 80, 2, 1, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    ASSERT_TRUE(terminfo::Load("xterm-256color", -1));
+    ScreenPainter painter({25, 80, GlyphSet::kUnicode, ColorDepth::kSixteen});
+    ScreenModel model = Lettered(25);
+    std::string out;
+    painter.Paint(model, out);
 
-  model.ScrollUp(1, 25, 0x07);
-  out.clear();
-  painter.Paint(model, out);
-  vt.Feed(out);
-  EXPECT_LT(out.size(), fullPaint / 4);
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 79; ++column) {
-      std::string expected;
-      AppendGlyph(expected, model.At(0, row, column).character, GlyphSet::kUnicode);
-      ASSERT_EQ(vt.Cell(row, column).text, expected) << row << "," << column;
+    VtermScreen vt(c.rows, c.columns);
+    vt.Feed("garbage left by another program");
+    painter.Resize(c.rows, c.columns);
+    out.clear();
+    painter.Paint(model, out);
+    vt.Feed(out);
+    const int shown = std::min(c.rows, 25);
+    const int width = std::min(c.columns, 80);
+    for (int row = 1; row <= shown; ++row) {
+      const int last = row == c.rows && width == c.columns ? width - 1 : width;
+      ASSERT_EQ(vt.Text(row, 1, last), LetterRow(row, last)) << row;
     }
+    for (int row = shown + 1; row <= c.rows; ++row) {
+      ASSERT_EQ(vt.Row(row), std::string(static_cast<std::size_t>(c.columns), ' ')) << row;
+    }
+    if (c.columns > 80) {
+      EXPECT_EQ(vt.Text(1, 81, c.columns), std::string(c.columns - 80, ' '));
+    }
+
+    model.ScrollUp(1, 25, 0x07);
+    model.cursorRow = 25;
+    model.cursorColumn = 1;
+    out.clear();
+    painter.Paint(model, out);
+    painter.AppendRestore(out, model.cursorRow, model.cursorColumn);
+    vt.Feed(out);
+    EXPECT_EQ(static_cast<int>(vt.Scrollback().size()), c.scrolledOff);
+    EXPECT_EQ(vt.Text(1, 1, 10), LetterRow(c.firstModelRowAfterScroll, 10));
+    EXPECT_EQ(vt.CursorRow(), c.cursorRowAfterRestore);
+    EXPECT_EQ(vt.CursorColumn(), 1);
   }
-  EXPECT_EQ(vt.Cell(12, 60).text, "/");
-  EXPECT_EQ(vt.Cell(25, 1).bg, kDefaultColour);
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ int VtermScreen::OnBell(void* self) {
   return 1;
 }
 
+int VtermScreen::OnPushLine(int columns, const void* cells, void* self) {
+  auto* me = static_cast<VtermScreen*>(self);
+  const auto* line = static_cast<const VTermScreenCell*>(cells);
+  std::string text;
+  for (int i = 0; i < columns; ++i) {
+    if (line[i].chars[0] == 0) {
+      text.push_back(' ');
+    } else {
+      for (int j = 0; j < VTERM_MAX_CHARS_PER_CELL && line[i].chars[j] != 0; ++j) {
+        AppendUtf8(text, line[i].chars[j]);
+      }
+    }
+  }
+  me->scrollback_.push_back(std::move(text));
+  return 1;
+}
+
 VtermScreen::VtermScreen(int rows, int columns)
     : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
   vterm_set_utf8(vt_, 1);
@@ -59,7 +76,9 @@ VtermScreen::VtermScreen(int rows, int columns)
       },
       [](void* self) { return OnBell(self); },
       nullptr,  // resize
-      nullptr,  // sb_pushline
+      [](int columns, const VTermScreenCell* cells, void* self) {
+        return OnPushLine(columns, cells, self);
+      },
       nullptr,  // sb_popline
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
@@ -71,6 +90,13 @@ VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void VtermScreen::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
   vterm_screen_flush_damage(screen_);
 }
 

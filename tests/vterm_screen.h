@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -33,6 +34,8 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // The terminal's new size, as a window resize would give it.
+  void Resize(int rows, int columns);
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
@@ -50,10 +53,14 @@ class VtermScreen {
   ScreenCell Pen() const;
   bool AltScreenUsed() const { return altScreenUsed_; }
   int Bells() const { return bells_; }
+  // The rows that scrolled off the top into the scrollback, oldest first,
+  // each as its text (trailing blanks kept, one character per cell).
+  const std::vector<std::string>& Scrollback() const { return scrollback_; }
 
  private:
   static int OnSetTermProp(int prop, void* value, void* self);
   static int OnBell(void* self);
+  static int OnPushLine(int columns, const void* cells, void* self);
 
   int rows_, columns_;
   VTerm* vt_;
@@ -61,6 +68,7 @@ class VtermScreen {
   bool cursorVisible_ = true;
   bool altScreenUsed_ = false;
   int bells_ = 0;
+  std::vector<std::string> scrollback_;
 };
 
 }  // namespace grpaudit::testing

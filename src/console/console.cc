@@ -44,6 +44,9 @@ void Console::PrintLine(std::string_view text) {
 
 void Console::LineFeed() {
   if (model_.cursorRow == model_.scrollBottom) {
+    // The terminal scrolls along with a scroll of the whole screen, so it
+    // must show what is about to go into its scrollback first.
+    if (model_.scrollTop == 1 && model_.scrollBottom == model_.Rows()) Flush();
     model_.ScrollUp(model_.scrollTop, model_.scrollBottom, model_.attribute);
   } else if (model_.cursorRow < model_.Rows()) {
     ++model_.cursorRow;

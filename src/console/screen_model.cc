@@ -16,6 +16,7 @@ void ScreenModel::ScrollUp(int top, int bottom, std::uint8_t fill) {
     for (int column = 1; column <= kColumns; ++column) At(0, row, column) = At(0, row + 1, column);
   }
   for (int column = 1; column <= kColumns; ++column) At(0, bottom, column) = Cell{' ', fill};
+  if (top == 1 && bottom == rows_) ++wholeScrolls_;
   Touch();
 }
 

@@ -33,6 +33,9 @@ class ScreenModel {
   // Scrolls rows top..bottom of page 0 up by one; the new bottom row is
   // blank in `attribute`.
   void ScrollUp(int top, int bottom, std::uint8_t attribute);
+  // Counts scrolls of the whole of page 0, so a display can scroll the
+  // terminal as well and let the top row go to its scrollback.
+  std::uint64_t WholeScrolls() const { return wholeScrolls_; }
 
   // Counts changes to page 0, so a display can tell whether to redraw.
   std::uint64_t Version() const { return version_; }
@@ -52,6 +55,7 @@ class ScreenModel {
   int rows_;
   std::vector<Cell> cells_;
   std::uint64_t version_ = 0;
+  std::uint64_t wholeScrolls_ = 0;
 };
 
 }  // namespace grpaudit

@@ -71,73 +71,93 @@ void ScreenPainter::SetPen(std::string& out, std::uint8_t attribute) {
   pen_ = attribute;
 }
 
-// True when the terminal's rows 2..n are the model's rows 1..n-1 but the
-// two differ: the model scrolled up by one row since the last paint. A
-// screen whose rows are all alike is not taken for a scroll.
-bool ScreenPainter::ScrolledByOne(const ScreenModel& model, int rows) const {
-  bool shownUniform = true;
-  for (int row = 1; row < rows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!(model.At(0, row, column) == Shown(row + 1, column))) return false;
-      if (!(Shown(row, column) == Shown(row + 1, column))) shownUniform = false;
-    }
+void ScreenPainter::Resize(int rows, int columns) {
+  options_.rows = std::max(rows, 1);
+  options_.columns = std::max(columns, 1);
+  started_ = false;
+}
+
+void ScreenPainter::ScrollOne(int modelRows, std::string& out) {
+  if (modelRows + offset_ < options_.rows) {
+    // Room below the model: it moves down a row and its old top row stays.
+    ++offset_;
+    return;
   }
-  return !shownUniform;
+  MoveCursor(out, options_.rows, 1);
+  SetPen(out, kDefaultAttribute);
+  if (terminfo::Has("ind")) {
+    terminfo::Append(out, "ind");
+  } else {
+    out += '\n';
+  }
+  std::copy(shown_.begin() + kColumns, shown_.end(), shown_.begin());
+  std::fill(shown_.end() - kColumns, shown_.end(), Cell{' ', kDefaultAttribute});
 }
 
 void ScreenPainter::Paint(const ScreenModel& model, std::string& out) {
-  const int rows = std::min(model.Rows(), options_.rows);
+  const int termRows = options_.rows;
+  const int termColumns = options_.columns;
   if (!started_) {
     terminfo::Append(out, "sgr0");
     terminfo::Append(out, "clear");
-    shown_.assign(static_cast<std::size_t>(rows) * kColumns, Cell{' ', kDefaultAttribute});
+    shown_.assign(static_cast<std::size_t>(termRows) * kColumns, Cell{' ', kDefaultAttribute});
     pen_ = kDefaultAttribute;
     cursorKnown_ = true;
     cursorRow_ = cursorColumn_ = 1;
+    offset_ = 0;
+    scrolls_ = model.WholeScrolls();
     started_ = true;
   }
 
-  if (rows > 1 && ScrolledByOne(model, rows)) {
-    MoveCursor(out, rows, 1);
-    SetPen(out, kDefaultAttribute);
-    if (terminfo::Has("ind")) {
-      terminfo::Append(out, "ind");
-    } else {
-      out += '\n';
-    }
-    std::copy(shown_.begin() + kColumns, shown_.end(), shown_.begin());
-    std::fill(shown_.end() - kColumns, shown_.end(), Cell{' ', kDefaultAttribute});
-  }
+  // Scrolls beyond a screenful leave nothing of the old screen to keep.
+  const std::uint64_t scrolls = std::min<std::uint64_t>(model.WholeScrolls() - scrolls_,
+                                                        static_cast<std::uint64_t>(termRows));
+  for (std::uint64_t i = 0; i < scrolls; ++i) ScrollOne(model.Rows(), out);
+  scrolls_ = model.WholeScrolls();
 
+  const int rows = std::min(model.Rows(), termRows - offset_);
+  const int columns = std::min(kColumns, termColumns);
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (row == rows && column == kColumns && options_.columns == kColumns) continue;
+    const int termRow = row + offset_;
+    for (int column = 1; column <= columns; ++column) {
+      if (termRow == termRows && column == termColumns) continue;
       const Cell& wanted = model.At(0, row, column);
-      Cell& shown = Shown(row, column);
+      Cell& shown = Shown(termRow, column);
       if (wanted == shown) continue;
-      MoveCursor(out, row, column);
+      MoveCursor(out, termRow, column);
       SetPen(out, wanted.attribute);
       AppendGlyph(out, wanted.character, options_.glyphs);
       shown = wanted;
       // At the right margin the terminal's cursor waits to wrap; where it
       // then is depends on the terminal, so the next cell moves it anew.
-      if (++cursorColumn_ > options_.columns) cursorKnown_ = false;
+      if (++cursorColumn_ > termColumns) cursorKnown_ = false;
     }
   }
 
   SetPen(out, kDefaultAttribute);
-  MoveCursor(out, std::clamp(model.cursorRow, 1, rows), model.cursorColumn);
+  MoveCursor(out, std::clamp(model.cursorRow + offset_, 1, termRows),
+             std::clamp(model.cursorColumn, 1, termColumns));
 }
 
 void ScreenPainter::AppendRestore(std::string& out, int row, int column) const {
   terminfo::Append(out, "sgr0");
   terminfo::Append(out, "csr", 0, options_.rows - 1);
   terminfo::Append(out, "cnorm");
-  terminfo::Append(out, "cup", row - 1, column - 1);
+  const int termRow = row + offset_;
+  if (termRow > options_.rows) {
+    terminfo::Append(out, "cup", options_.rows - 1, 0);
+    out += "\r\n";
+  } else {
+    terminfo::Append(out, "cup", std::max(termRow, 1) - 1,
+                     std::clamp(column, 1, options_.columns) - 1);
+  }
 }
 
-void ScreenPainter::AppendInterruptedRestore(std::string& out) const {
-  AppendRestore(out, options_.rows, 1);
+void ScreenPainter::AppendInterruptedRestore(std::string& out, int rows) const {
+  terminfo::Append(out, "sgr0");
+  terminfo::Append(out, "csr", 0, rows - 1);
+  terminfo::Append(out, "cnorm");
+  terminfo::Append(out, "cup", rows - 1, 0);
   out += "\r\n";
 }
 

@@ -4,14 +4,20 @@
 // The painter keeps a copy of what the terminal shows and sends only the
 // cells that differ, each as the glyph of its CP437 byte (never as a control
 // code), in the colours of its attribute byte. It draws the model's 80
-// columns from the top-left corner, which its first paint clears. When the
-// whole model has scrolled up by one row, it scrolls the terminal too
-// instead of redrawing every cell, so the top row goes to the terminal's
-// scrollback as it would leave a PC screen. It never sets a scrolling region.
+// columns from the top-left corner, which its first paint clears. A scroll
+// of the whole model is sent as a scroll of the terminal (a line feed on its
+// bottom row), so the top row goes to the terminal's scrollback as it would
+// leave a PC screen; when the terminal has rows to spare below the model,
+// the model moves down one row instead and nothing leaves the screen. It
+// never sets a scrolling region.
 //
-// Limits: on a terminal exactly 80 columns wide the bottom-right cell is
-// never drawn, because writing it scrolls terminals with automatic margins;
-// the frame never uses column 80. Terminfo must be loaded first.
+// On a terminal that became smaller than the model, the model is clipped;
+// on a larger one the cells beyond it stay blank.
+//
+// Limits: the terminal's bottom-right cell is never drawn, because writing
+// it scrolls terminals with automatic margins; on an 80-column terminal
+// that is the model's column 80, which the frame never uses. Terminfo must
+// be loaded first.
 
 #include <cstdint>
 #include <string>
@@ -31,7 +37,7 @@ enum class ColorDepth {
 class ScreenPainter {
  public:
   struct Options {
-    int rows = 25;
+    int rows = 25;  // the terminal's size
     int columns = 80;
     GlyphSet glyphs = GlyphSet::kUnicode;
     ColorDepth colours = ColorDepth::kSixteen;
@@ -39,21 +45,33 @@ class ScreenPainter {
 
   explicit ScreenPainter(const Options& options);
 
+  int Rows() const { return options_.rows; }
+  int Columns() const { return options_.columns; }
+
+  // The terminal now has `rows` x `columns`; the next Paint clears it and
+  // draws everything anew.
+  void Resize(int rows, int columns);
+  // What the terminal shows is no longer known (another program wrote on
+  // it); the next Paint clears it and draws everything anew.
+  void Invalidate() { started_ = false; }
+
   // Appends what brings the terminal to page 0 of `model`, leaving the
   // cursor where the model has it and the terminal's default colours set.
   void Paint(const ScreenModel& model, std::string& out);
 
   // Appends what gives the terminal back as it was found: default colours,
   // the cursor visible, the whole screen as scrolling region, and the cursor
-  // at `row`, `column` (1-based).
+  // at the model's `row`, `column` (1-based). When that row is not on the
+  // terminal (it shrank), the cursor goes below the last row drawn.
   void AppendRestore(std::string& out, int row, int column) const;
-  // For an interrupted run: the restore with the cursor on the bottom row,
-  // then a line end, so the prompt comes below what was drawn.
-  void AppendInterruptedRestore(std::string& out) const;
+  // For an interrupted or stopped run on a terminal of `rows` rows: the
+  // restore with the cursor on the bottom row, then a line end, so the
+  // prompt comes below what was drawn.
+  void AppendInterruptedRestore(std::string& out, int rows) const;
   void AppendBell(std::string& out) const;
 
  private:
-  bool ScrolledByOne(const ScreenModel& model, int rows) const;
+  void ScrollOne(int modelRows, std::string& out);
   void MoveCursor(std::string& out, int row, int column);
   void SetPen(std::string& out, std::uint8_t attribute);
   Cell& Shown(int row, int column);
@@ -63,6 +81,8 @@ class ScreenPainter {
   std::string sgr_[256];  // the attribute sequences, each from a reset
   std::vector<Cell> shown_;
   bool started_ = false;
+  std::uint64_t scrolls_ = 0;  // the model's whole scrolls already sent
+  int offset_ = 0;             // terminal rows above the model's row 1
   bool cursorKnown_ = false;
   int cursorRow_ = 1, cursorColumn_ = 1;
   std::uint8_t pen_ = 0x07;

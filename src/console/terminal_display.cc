@@ -1,16 +1,29 @@
 #include "console/terminal_display.h"
 
 // The full-screen terminal. It is chosen only for a real terminal of at
-// least 80 x 24 whose TERM terminfo knows; the model's page 0 is drawn by the
-// ScreenPainter, at most about 20 times a second unless the console asks for
-// it at once. While the screen is drawn, stdin (when it is a terminal) is
-// non-canonical without echo, so a key can be taken without Enter. What a
-// fatal signal needs to give the terminal back is prepared before anything
-// is drawn, so the handler only writes bytes and calls tcsetattr.
+// least 80 x 24 whose TERM terminfo knows, and only when this run is the
+// terminal's foreground job; the model's page 0 is drawn by the
+// ScreenPainter, at most about 20 times a second unless the console asks
+// for it at once. While the screen is drawn, stdin (when it is a terminal)
+// is non-canonical without echo, so a key can be taken without Enter.
+//
+// Signals: SIGWINCH and SIGCONT only raise flags; the next call of the
+// display re-reads the size, sets the keyboard mode again and draws the
+// whole model anew (a run waiting in a blocking read catches up when the
+// read returns). SIGTSTP gives the terminal back before the run stops. A
+// run continued in the background draws nothing and leaves the terminal's
+// modes alone until it is brought back to the foreground.
+//
+// What a fatal signal needs to give the terminal back is prepared in
+// advance, with the row count left open, so the handler only asks for the
+// size, writes bytes and calls tcsetattr; a write that the terminal does not
+// take within a second (output stopped with Ctrl-S) is given up.
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +39,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/framed_progress.h"
+#include "console/key_reader.h"
 #include "console/plain_display.h"
 #include "console/plain_progress.h"
 #include "console/repaint_pacer.h"
@@ -39,16 +53,72 @@ namespace {
 
 constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
+constexpr int kRestoreTimeoutMs = 1000;
 
-// The terminal's restore state, for the fatal-signal handler: set up before
-// the first drawing, only read by the handler.
-char interruptedRestore[1024];
-std::size_t interruptedRestoreLength = 0;
+// The restore for an interrupted run: `text` cut into pieces at `cuts`,
+// with the terminal's row count in decimal between them. Without cuts
+// (a terminal whose sequences do not carry the count in decimal), the text
+// is whole and made for `rows` rows.
+struct RestoreText {
+  static constexpr int kMaxCuts = 8;
+  char text[1024];
+  std::size_t length = 0;
+  std::size_t cuts[kMaxCuts];
+  int cutCount = 0;
+  int rows = 24;
+};
+
+// The terminal's restore state, for the signal handlers: set up before the
+// first drawing. A new restore text is written into the unpublished slot and
+// then published, so a handler never reads one half written.
+RestoreText restoreTexts[2];
+std::atomic<int> publishedRestore{0};
 termios foundModes{};
+termios keyboardModes{};
 std::atomic<bool> keyboardModesSet{false};
 std::atomic<bool> screenDrawn{false};
+std::atomic<bool> resizePending{false};
+std::atomic<bool> resumePending{false};
 
-// Async-signal-safe: only write and poll.
+// Async-signal-safe.
+bool InForeground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
+
+// Async-signal-safe.
+long MonotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Async-signal-safe: writes what the terminal takes within `timeoutMs`.
+// Output stopped with Ctrl-S would block a plain write until Ctrl-Q, so the
+// descriptor is made non-blocking for the time of the write.
+void WriteWithin(const char* data, std::size_t size, int timeoutMs) {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  }
+  const long deadline = MonotonicMilliseconds() + timeoutMs;
+  while (size > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const long left = deadline - MonotonicMilliseconds();
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      if (left > 0 && ::poll(&output, 1, static_cast<int>(left)) >= 0) continue;
+    }
+    break;  // given up, or the terminal is gone
+  }
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+// Drawing waits for the terminal as long as it takes: output stopped with
+// Ctrl-S holds the run until Ctrl-Q.
 void WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(STDOUT_FILENO, data, size);
@@ -66,14 +136,139 @@ void WriteAll(const char* data, std::size_t size) {
   }
 }
 
+// Async-signal-safe: the prepared restore for the terminal's present size.
+void WriteInterruptedRestore() {
+  const RestoreText& restore = restoreTexts[publishedRestore.load()];
+  int rows = restore.rows;
+  winsize size{};
+  // ioctl is a plain system call, safe here although POSIX does not list it.
+  if (restore.cutCount > 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+    rows = size.ws_row;
+  }
+  char digits[12];
+  int digitCount = 0;
+  for (int n = rows; n > 0 && digitCount < 11; n /= 10) digits[digitCount++] = '0' + n % 10;
+
+  char out[sizeof restore.text + RestoreText::kMaxCuts * 12];
+  std::size_t length = 0, from = 0;
+  for (int cut = 0; cut <= restore.cutCount; ++cut) {
+    const std::size_t to = cut < restore.cutCount ? restore.cuts[cut] : restore.length;
+    std::memcpy(out + length, restore.text + from, to - from);
+    length += to - from;
+    from = to;
+    if (cut < restore.cutCount) {
+      for (int d = digitCount - 1; d >= 0; --d) out[length++] = digits[d];
+    }
+  }
+  WriteWithin(out, length, kRestoreTimeoutMs);
+}
+
+// Async-signal-safe.
 void GiveBackKeyboard() {
   if (keyboardModesSet.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &foundModes);
 }
 
-// Async-signal-safe: only write and tcsetattr.
+// Async-signal-safe: for fatal signals, and for an exception that ends the
+// run past Restore. A run in the background leaves the terminal alone: it
+// belongs to another job, and tcsetattr would stop the run again.
 void RestoreInterruptedTerminal() {
-  if (screenDrawn.exchange(false)) WriteAll(interruptedRestore, interruptedRestoreLength);
+  if (!InForeground()) {
+    screenDrawn = false;
+    keyboardModesSet = false;
+    return;
+  }
+  if (screenDrawn.exchange(false)) WriteInterruptedRestore();
   GiveBackKeyboard();
+}
+
+void OnResize(int) { resizePending = true; }
+void OnContinue(int) { resumePending = true; }
+
+void InstallStopHandler();
+
+// Ctrl-Z: the terminal goes back to the shell as it was found, then the run
+// stops as it would without a handler. Drawing resumes on SIGCONT.
+void OnStop(int) {
+  const int savedErrno = errno;
+  if (InForeground()) {
+    if (screenDrawn.load()) WriteInterruptedRestore();
+    if (keyboardModesSet.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &foundModes);
+  }
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  ::sigemptyset(&stop);
+  ::sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  // Continued.
+  InstallStopHandler();
+  resumePending = true;
+  errno = savedErrno;
+}
+
+void Install(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
+void InstallStopHandler() { Install(SIGTSTP, OnStop); }
+
+void InstallTerminalSignalHandlers() {
+  Install(SIGWINCH, OnResize);
+  Install(SIGCONT, OnContinue);
+  // A caller that ignores Ctrl-Z (a shell without job control) keeps it so.
+  struct sigaction found {};
+  if (::sigaction(SIGTSTP, nullptr, &found) == 0 && found.sa_handler != SIG_IGN) {
+    InstallStopHandler();
+  }
+}
+
+// Prepares the restore of an interrupted run, with the row count left open
+// when the terminal's sequences carry it in decimal: it is then the size at
+// the time of the signal. Otherwise the restore is made for `rows`.
+void PrepareInterruptedRestore(const ScreenPainter& painter, int rows) {
+  constexpr int kProbeA = 9973, kProbeB = 9967;
+  const std::string markA = std::to_string(kProbeA), markB = std::to_string(kProbeB);
+  std::string a, b;
+  painter.AppendInterruptedRestore(a, kProbeA);
+  painter.AppendInterruptedRestore(b, kProbeB);
+
+  RestoreText& slot = restoreTexts[1 - publishedRestore.load()];
+  slot.rows = rows;
+  slot.cutCount = 0;
+  std::string text, joined;
+  std::size_t from = 0;
+  for (std::size_t at = a.find(markA); at != std::string::npos; at = a.find(markA, from)) {
+    if (slot.cutCount == RestoreText::kMaxCuts) break;
+    text += a.substr(from, at - from);
+    joined += a.substr(from, at - from) + markB;
+    slot.cuts[slot.cutCount++] = text.size();
+    from = at + markA.size();
+  }
+  text += a.substr(from);
+  joined += a.substr(from);
+  if (joined != b || slot.cutCount == 0) {
+    slot.cutCount = 0;
+    text.clear();
+    painter.AppendInterruptedRestore(text, rows);
+  }
+  slot.length = std::min(text.size(), sizeof slot.text);
+  std::memcpy(slot.text, text.data(), slot.length);
+  if (slot.length < text.size()) slot.cutCount = 0;
+  publishedRestore = 1 - publishedRestore.load();
+}
+
+bool TerminalSize(int& rows, int& columns) {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return false;
+  }
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
 }
 
 // The coarse clock (a few milliseconds fine) is plenty for pacing repaints
@@ -92,6 +287,15 @@ GlyphSet LocaleGlyphs() {
   return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
 }
 
+// One byte from stdin, waiting up to `waitMs` for it; -1 when none comes.
+int ReadInputByte(int waitMs) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, waitMs) <= 0) return -1;
+  unsigned char byte = 0;
+  // With VMIN 0 the read never blocks.
+  return ::read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
+}
+
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(int rows, bool color, bool keyboard, const ScreenPainter& painter)
@@ -106,8 +310,10 @@ class TerminalDisplay final : public Display {
 
   void Show(const ScreenModel& model, bool now) override {
     if (finished_) return;
+    model_ = &model;
     const bool deferred = !now && started_;
     if (deferred && !pacer_.Changed()) return;
+    if (CatchUp() || away_) return;
     if (started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
         model.cursorColumn == paintedColumn_) {
       return;
@@ -119,32 +325,31 @@ class TerminalDisplay final : public Display {
   }
 
   bool WaitForKey(int milliseconds) override {
-    if (!keyboard_) {
+    CatchUp();
+    if (!keyboard_ || away_) {
       Sleep(milliseconds);
       return false;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&input, 1, milliseconds) > 0;
+    if (::poll(&input, 1, milliseconds) > 0) return true;
+    CatchUp();  // a resize or a resume may have cut the wait short
+    return false;
   }
 
   bool TakeKey() override {
-    if (!keyboard_) return false;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, 0) <= 0) return false;
-    // One read takes a whole key, also the several bytes of a function or
-    // cursor key. With VMIN 0 it never blocks.
-    char bytes[64];
-    return ::read(STDIN_FILENO, bytes, sizeof bytes) > 0;
+    CatchUp();
+    if (!keyboard_ || away_) return false;
+    return TakeOneKey(ReadInputByte, utf8Keys_) > 0;
   }
 
   void Sleep(int milliseconds) override {
     if (milliseconds <= 0) return;
     timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (::nanosleep(&wait, &wait) < 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&wait, &wait) < 0 && errno == EINTR) CatchUp();
   }
 
   void Bell() override {
+    if (finished_ || away_) return;
     out_.clear();
     painter_.AppendBell(out_);
     WriteAll(out_.data(), out_.size());
@@ -152,27 +357,74 @@ class TerminalDisplay final : public Display {
 
   void Restore(const ScreenModel& model) override {
     if (!started_ || finished_) return;
+    finished_ = true;
+    model_ = nullptr;
+    resizePending = false;
+    if (!InForeground()) {
+      // Another job has the terminal now; its shell set the modes it wants.
+      screenDrawn = false;
+      keyboardModesSet = false;
+      return;
+    }
+    // The size at this moment, whatever it was when the run began or last
+    // caught up; a run brought back to the foreground draws everything anew.
+    int rows = 0, columns = 0;
+    if (TerminalSize(rows, columns) && (rows != painter_.Rows() || columns != painter_.Columns())) {
+      painter_.Resize(rows, columns);
+    }
+    if (resumePending.exchange(false) || away_) painter_.Invalidate();
     out_.clear();
     Paint(model);
     painter_.AppendRestore(out_, model.cursorRow, model.cursorColumn);
     screenDrawn = false;
     WriteAll(out_.data(), out_.size());
     GiveBackKeyboard();
-    finished_ = true;
   }
+
+  void SetUtf8Keys(bool utf8) { utf8Keys_ = utf8; }
 
  private:
   void Start() {
     started_ = true;
     screenDrawn = true;
-    if (keyboard_) {
-      termios modes = foundModes;
-      modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      modes.c_cc[VMIN] = 0;
-      modes.c_cc[VTIME] = 0;
-      keyboardModesSet = true;
-      if (::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) keyboardModesSet = false;
+    EnterKeyboardMode();
+  }
+
+  void EnterKeyboardMode() {
+    if (!keyboard_) return;
+    keyboardModesSet = true;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keyboardModes) != 0) keyboardModesSet = false;
+  }
+
+  // Handles a resize or a resume that the signal handlers flagged: the
+  // size again, the keyboard mode again and the whole model drawn anew.
+  // True when it drew, or when the run is in the background and must not.
+  bool CatchUp() {
+    if (!resizePending.load(std::memory_order_relaxed) &&
+        !resumePending.load(std::memory_order_relaxed)) {
+      return false;
     }
+    resizePending = false;
+    resumePending = false;
+    if (finished_) return false;
+    if (!InForeground()) {
+      away_ = true;
+      return true;
+    }
+    away_ = false;
+    int rows = 0, columns = 0;
+    if (TerminalSize(rows, columns)) {
+      painter_.Resize(rows, columns);
+      PrepareInterruptedRestore(painter_, rows);
+    }
+    painter_.Invalidate();
+    if (!started_ || model_ == nullptr) return false;
+    EnterKeyboardMode();
+    screenDrawn = true;
+    out_.clear();
+    Paint(*model_);
+    WriteAll(out_.data(), out_.size());
+    return true;
   }
 
   void Paint(const ScreenModel& model) {
@@ -187,10 +439,13 @@ class TerminalDisplay final : public Display {
   const int rows_;
   const bool color_;
   const bool keyboard_;
+  bool utf8Keys_ = false;
   ScreenPainter painter_;
   std::string out_;
+  const ScreenModel* model_ = nullptr;  // the model last shown, for a repaint on a signal
   bool started_ = false;
   bool finished_ = false;
+  bool away_ = false;  // continued in the background: nothing is drawn
   std::uint64_t paintedVersion_ = 0;
   int paintedRow_ = 0, paintedColumn_ = 0;
   RepaintPacer pacer_;
@@ -198,19 +453,19 @@ class TerminalDisplay final : public Display {
 
 std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
   if (::isatty(STDOUT_FILENO) != 1) return nullptr;
+  // A job started in the background gets plain lines: setting the
+  // keyboard mode would stop it, and the screen belongs to the shell.
+  if (!InForeground()) return nullptr;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return nullptr;
   if (!terminfo::Load(nullptr, STDOUT_FILENO)) return nullptr;
   if (!terminfo::Has("cup") || !terminfo::Has("clear")) return nullptr;
 
   int rows = 0, columns = 0;
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-    rows = size.ws_row;
-    columns = size.ws_col;
+  if (!TerminalSize(rows, columns)) {
+    rows = terminfo::Number("lines");
+    columns = terminfo::Number("cols");
   }
-  if (rows <= 0) rows = terminfo::Number("lines");
-  if (columns <= 0) columns = terminfo::Number("cols");
   if (columns < kMinimumColumns || rows < kMinimumRows) return nullptr;
 
   ColorDepth depth = ColorDepth::kMonochrome;
@@ -222,16 +477,22 @@ std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
   }
 
   const bool keyboard = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
+  if (keyboard) {
+    keyboardModes = foundModes;
+    keyboardModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyboardModes.c_cc[VMIN] = 0;
+    keyboardModes.c_cc[VTIME] = 0;
+  }
 
   ScreenPainter painter({rows, columns, glyphs, depth});
-  std::string restore;
-  painter.AppendInterruptedRestore(restore);
-  interruptedRestoreLength = std::min(restore.size(), sizeof interruptedRestore);
-  std::memcpy(interruptedRestore, restore.data(), interruptedRestoreLength);
+  PrepareInterruptedRestore(painter, rows);
   dos::SetTerminalRestore(RestoreInterruptedTerminal);
+  InstallTerminalSignalHandlers();
 
-  return std::make_unique<TerminalDisplay>(rows, depth != ColorDepth::kMonochrome, keyboard,
-                                           painter);
+  auto display =
+      std::make_unique<TerminalDisplay>(rows, depth != ColorDepth::kMonochrome, keyboard, painter);
+  display->SetUtf8Keys(glyphs == GlyphSet::kUnicode);
+  return display;
 }
 
 }  // namespace
