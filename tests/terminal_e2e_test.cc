@@ -244,6 +244,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
                                            ResizeCase{"Shrunk", 20, 70}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A signal after the terminal grew: the restore is made for the new size,
+// with the prompt on its bottom row.
+TEST(SignalAfterResizeTest, RestoresForTheNewSize) {
+  PtyInput resize;
+  resize.whenScreenShows = kFiveSeconds;
+  resize.whenKeyboardRaw = true;
+  resize.resizeRows = 40;
+  resize.resizeColumns = 100;
+  PtyInput term;
+  term.afterMs = 300;
+  term.signal = SIGTERM;
+  PtyResult run = RunSetup(Setup::kCountdown, {resize, term});
+  ASSERT_FALSE(run.timedOut);
+  ASSERT_EQ(run.inputsSent, 2);
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  VtermScreen& vt = *run.screen;
+  EXPECT_EQ(vt.CursorRow(), 40);
+  EXPECT_EQ(vt.CursorColumn(), 1);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_TRUE(ScrollsOverTheWholeScreen(vt));
+}
+
 void AsJob(PtyOptions& options) { options.jobControl = true; }
 
 PtyInput CtrlZDuringTheCountdown() {
