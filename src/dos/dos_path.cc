@@ -123,7 +123,9 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
 // non-directory step is ENOTDIR, DOS's "path not found".
 int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t count,
                     std::string& host) {
-  host = parsed.rooted ? "/" : "";
+  // Built by hand: GCC 12 at -O3 warns (-Wrestrict) on a string assigned a literal here.
+  host.clear();
+  if (parsed.rooted) host.push_back('/');
   for (std::size_t i = 0; i < count; ++i) {
     bool isDirectory = false;
     int error = Descend(platform, host, parsed.names[i], isDirectory);
@@ -140,7 +142,7 @@ int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostP
   if (int error = Parse(dosPath, parsed)) return error;
   if (parsed.names.empty()) {
     if (!parsed.rooted) return ENOENT;
-    hostPath = "/";
+    hostPath.assign(1, '/');
     return 0;
   }
   std::string host;
