@@ -15,7 +15,7 @@ targets=("$@")
 dir=${FUZZ_DIR:-build-fuzz}
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DGRPAUDIT_FUZZ=ON -DGRPAUDIT_BUILD_TESTS=OFF >/dev/null
+  -DGRPAUDIT_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j"${JOBS:-$(nproc)}" --target make_seeds "${targets[@]/%/_fuzzer}" >/dev/null
 rm -rf "$dir/seeds"
 "$dir/fuzz/make_seeds" "$dir/seeds"
