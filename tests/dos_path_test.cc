@@ -99,6 +99,43 @@ TEST_F(DosPathTest, ReportsWhatIsMissing) {
   EXPECT_TRUE(fs::equivalent(fs::path(host).parent_path(), tree.Root() / "WC"));
 }
 
+// The log's name as typed wins over the DOS rules; only a name that matches
+// nothing exactly is looked up upper-cased and then in any case.
+TEST_F(DosPathTest, TypedNameWinsOverItsDosForm) {
+  tree.File("SAME/uucp.log", "lower");
+  tree.File("SAME/UUCP.LOG", "upper");
+  tree.File("SAME/Uucp.Log", "mixed");
+  tree.File("PAIR/uucp.log", "lower");
+  tree.File("PAIR/Uucp.Log", "mixed");
+  struct Case {
+    std::string typed;
+    std::string entry;  // relative to the tree
+  };
+  const Case cases[] = {
+      {"SAME/uucp.log", "SAME/uucp.log"},
+      {"SAME\\uucp.log", "SAME/uucp.log"},
+      {"SAME/Uucp.Log", "SAME/Uucp.Log"},
+      {"SAME/UUCP.LOG", "SAME/UUCP.LOG"},
+      {"SAME/uUCP.log", "SAME/UUCP.LOG"},  // no exact name: the DOS form's
+      {"same/uucp.log", "SAME/UUCP.LOG"},  // a directory in another case too
+      {"PAIR/uucp.log", "PAIR/uucp.log"},
+      {"PAIR/UUCP.log", "PAIR/Uucp.Log"},  // the first in byte order
+      {"c:" + tree.Dos("SAME/uucp.log").substr(2), "SAME/uucp.log"},
+      {tree.Root().string() + "/PAIR/uucp.log", "PAIR/uucp.log"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(ResolveTypedPath(platform, c.typed, Upper(c.typed), host), 0) << c.typed;
+    EXPECT_TRUE(fs::equivalent(host, tree.Root() / c.entry)) << c.typed << " -> " << host;
+  }
+  // A name as typed that fails gives the DOS form's answer.
+  std::string host;
+  EXPECT_EQ(ResolveTypedPath(platform, "SAME/uucp.log/", "SAME/UUCP.LOG/", host), ENOTDIR);
+  EXPECT_EQ(ResolveTypedPath(platform, "d:/SAME/uucp.log", "D:/SAME/UUCP.LOG", host),
+            kInvalidDrive);
+  EXPECT_EQ(ResolveTypedPath(platform, "same/new.log", "SAME/NEW.LOG", host), ENOENT);
+}
+
 TEST_F(DosPathTest, HostErrorsAreNotTakenForMissingNames) {
   platform.fault = [](std::string_view, const std::string& path) {
     return path.starts_with("WC") ? EIO : 0;

@@ -160,6 +160,23 @@ int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostP
   return parsed.trailingSeparator && !isDirectory ? ENOTDIR : 0;
 }
 
+int ResolveTypedPath(Platform& platform, std::string_view typed, std::string_view dosForm,
+                     std::string& hostPath) {
+  ParsedPath parsed;
+  if (Parse(typed, parsed) == 0 && !parsed.names.empty()) {
+    std::string host;
+    if (parsed.rooted) host.push_back('/');
+    for (std::string_view name : parsed.names) host = Join(host, name);
+    bool isDirectory = false;
+    if (platform.IsDirectory(host, isDirectory) == 0 &&
+        (isDirectory || !parsed.trailingSeparator)) {
+      hostPath = std::move(host);
+      return 0;
+    }
+  }
+  return ResolvePath(platform, dosForm, hostPath);
+}
+
 std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {
   ParsedPath parsed;
   if (Parse(pattern, parsed) != 0) return 0;

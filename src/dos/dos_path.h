@@ -22,6 +22,13 @@ namespace grpaudit::dos {
 // The path is read up to a NUL.
 int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath);
 
+// The log named on the command line: the entry named exactly as `typed`
+// (separators and "C:" as above, every name as it stands) when there is one,
+// else ResolvePath of `dosForm`, the upper-cased form of the same text. So of
+// uucp.log and UUCP.LOG side by side, each spelling opens its own file.
+int ResolveTypedPath(Platform& platform, std::string_view typed, std::string_view dosForm,
+                     std::string& hostPath);
+
 // Number of directory entries matching `pattern` (directory part resolved as
 // above, `*` and `?` in the last name, case-insensitive). Hidden entries and
 // directories count, `.` and `..` too when the pattern matches them. 0 exactly
