@@ -62,9 +62,11 @@ TEST(ErrorPathEndToEndTest, PlainModeTellsTheErrorOnStderrAndEndsWithStatus1) {
     std::string err;
   } cases[] = {
       {"ECode screen", "",
-       "Unable to locate MAKEWILD.DAT in the DOS path.\nECode error: 258, Element: 5000\n"},
+       "grpaudit: Unable to locate MAKEWILD.DAT in the DOS path.\n"
+       "grpaudit: ECode error: 258, Element: 5000\n"},
       // On a screen this one counts down for 5 seconds; plain mode does not wait.
-      {"write-down screen", "9.9", kUnsupported + "\n" + kWriteDown + "\n"},
+      {"write-down screen", "9.9",
+       "grpaudit: " + kUnsupported + "\ngrpaudit: " + kWriteDown + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

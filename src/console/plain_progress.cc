@@ -18,7 +18,10 @@ void PlainProgress::PhaseStarted(const ProgressLine& line) {
   WriteLine(out_, text);
 }
 
-void PlainProgress::ErrorLine(int, std::string_view text) { WriteLine(err_, text); }
+void PlainProgress::ErrorLine(int, std::string_view text) {
+  // In a cron mail or a script's log, the line says where it came from.
+  WriteLine(err_, std::string(kErrorPrefix) + std::string(text));
+}
 
 void PlainProgress::HelpLine(std::string_view text) { WriteLine(out_, text); }
 

@@ -1,16 +1,20 @@
 #pragma once
 // Progress in plain mode, for scripts and cron jobs: each progress line once,
-// on `out`, when its phase starts, and the error lines on `err`. Every byte
+// on `out`, when its phase starts, and the error lines on `err`, each after
+// kErrorPrefix. Every byte
 // is written as its CP437 glyph (UTF-8, or an ASCII stand-in outside a UTF-8
 // locale), as the full screen would show it, so a path or a log line can
 // never put a control sequence on the output.
 
 #include <cstdio>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "console/progress.h"
 
 namespace grpaudit {
+
+inline constexpr std::string_view kErrorPrefix = "grpaudit: ";
 
 class PlainProgress final : public Progress {
  public:
