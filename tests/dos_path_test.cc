@@ -125,15 +125,20 @@ TEST_F(DosPathTest, TypedNameWinsOverItsDosForm) {
   };
   for (const Case& c : cases) {
     std::string host;
-    EXPECT_EQ(ResolveTypedPath(platform, c.typed, Upper(c.typed), host), 0) << c.typed;
+    EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath(c.typed), host), 0) << c.typed;
     EXPECT_TRUE(fs::equivalent(host, tree.Root() / c.entry)) << c.typed << " -> " << host;
   }
   // A name as typed that fails gives the DOS form's answer.
   std::string host;
-  EXPECT_EQ(ResolveTypedPath(platform, "SAME/uucp.log/", "SAME/UUCP.LOG/", host), ENOTDIR);
-  EXPECT_EQ(ResolveTypedPath(platform, "d:/SAME/uucp.log", "D:/SAME/UUCP.LOG", host),
-            kInvalidDrive);
-  EXPECT_EQ(ResolveTypedPath(platform, "same/new.log", "SAME/NEW.LOG", host), ENOENT);
+  EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("SAME/uucp.log/"), host), ENOTDIR);
+  EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("d:/SAME/uucp.log"), host), kInvalidDrive);
+  EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("same/new.log"), host), ENOENT);
+}
+
+TEST(TypedPathTest, TheDosFormUpperCasesAsciiLettersOnly) {
+  const TypedPath path = MakeTypedPath("c:\\wc\\Uucp.Log \xe4z\x7f");
+  EXPECT_EQ(path.typed, "c:\\wc\\Uucp.Log \xe4z\x7f");
+  EXPECT_EQ(path.dos, "C:\\WC\\UUCP.LOG \xe4Z\x7f");
 }
 
 TEST_F(DosPathTest, HostErrorsAreNotTakenForMissingNames) {

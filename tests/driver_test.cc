@@ -26,26 +26,26 @@ using testing::RunPhase;
 using testing::TempTree;
 using testing::WorkingDirectory;
 
-std::string Tail(std::vector<std::string> args) {
+std::string Typed(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  return CommandTail(static_cast<int>(argv.size()), argv.data());
+  return TypedCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
-TEST(CommandTailTest, JoinsTrimsTheFrontAndUpperCasesAsciiOnly) {
+TEST(TypedCommandLineTest, JoinsWithBlanksAndTrimsBothEnds) {
   struct Case {
     std::vector<std::string> args;
-    std::string tail;
+    std::string typed;
   } cases[] = {
       {{"grpaudit"}, ""},
-      {{"grpaudit", "log.txt"}, "LOG.TXT"},
-      {{"grpaudit", "  log.txt  "}, "LOG.TXT  "},  // trailing blanks stay
-      {{"grpaudit", "my", "uucp", "log"}, "MY UUCP LOG"},
-      {{"grpaudit", "", "x"}, "X"},
-      {{"grpaudit", "c:\\wc\\Uucp.Log"}, "C:\\WC\\UUCP.LOG"},
-      {{"grpaudit", "\xe4z\x7f"}, "\xe4Z\x7f"},
+      {{"grpaudit", "   "}, ""},
+      {{"grpaudit", "log.txt"}, "log.txt"},
+      {{"grpaudit", "  log.txt  "}, "log.txt"},
+      {{"grpaudit", "my", "uucp", "log"}, "my uucp log"},
+      {{"grpaudit", "", "x"}, "x"},
+      {{"grpaudit", "c:\\wc\\Uucp.Log"}, "c:\\wc\\Uucp.Log"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Tail(c.args), c.tail) << c.args.back();
+  for (const Case& c : cases) EXPECT_EQ(Typed(c.args), c.typed) << c.args.back();
 }
 
 class DriverRunTest : public ::testing::Test {
@@ -55,9 +55,9 @@ class DriverRunTest : public ::testing::Test {
     h_.platform.environment = {{"PATH", "/usr/bin"}};
   }
 
-  // Runs the program on `tail` (as CommandTail gives it); the exit status.
-  int Run(const std::string& tail) {
-    std::optional<int> status = RunPhase([&] { RunProgram(h_.state, tail); });
+  // Runs the program on the command line `typed`; the exit status.
+  int Run(const std::string& typed) {
+    std::optional<int> status = RunPhase([&] { RunProgram(h_.state, typed); });
     EXPECT_TRUE(status.has_value());
     return status.value_or(-1);
   }
@@ -74,10 +74,10 @@ class DriverRunTest : public ::testing::Test {
 
 constexpr char kCountingLine[] = "* alt.test do(es) not exist in NEWSGROUPS.DAT\r\n";
 
-TEST_F(DriverRunTest, LowerCaseArgumentWithBlanksIsUsedUpperCased) {
+TEST_F(DriverRunTest, LowerCaseArgumentWithBlanksIsShownUpperCased) {
   tree_.File("log.txt", kCountingLine);
-  EXPECT_EQ(Run("  LOG.TXT  "), 0);
-  EXPECT_EQ(h_.state.logPath, "LOG.TXT");
+  EXPECT_EQ(Run(Typed({"grpaudit", "  log.txt  "})), 0);
+  EXPECT_EQ(h_.state.logPath.dos, "LOG.TXT");
   EXPECT_EQ(h_.ErrorRow(10), "Reading LOG.TXT");
   EXPECT_NE(Report().find("\r\nalt.test\r\n"), std::string::npos);
 }
@@ -85,14 +85,14 @@ TEST_F(DriverRunTest, LowerCaseArgumentWithBlanksIsUsedUpperCased) {
 // Every letter of the argument reaches the screen upper-cased.
 TEST_F(DriverRunTest, TheScreenShowsTheWholeArgumentUpperCased) {
   tree_.File("abcdefghijklmnopqrstuvwxyz.log", kCountingLine);
-  EXPECT_EQ(Run(Tail({"grpaudit", "abcdefghijklmnopqrstuvwxyz.log"})), 0);
+  EXPECT_EQ(Run(Typed({"grpaudit", "abcdefghijklmnopqrstuvwxyz.log"})), 0);
   EXPECT_EQ(h_.ErrorRow(10), "Reading ABCDEFGHIJKLMNOPQRSTUVWXYZ.LOG");
 }
 
 TEST_F(DriverRunTest, TwoWordsAreOnePath) {
   tree_.File("MY LOG", kCountingLine);
-  EXPECT_EQ(Run("MY LOG"), 0);
-  EXPECT_EQ(h_.state.logPath, "MY LOG");
+  EXPECT_EQ(Run("my log"), 0);
+  EXPECT_EQ(h_.state.logPath.dos, "MY LOG");
 }
 
 TEST_F(DriverRunTest, NothingToReadShowsTheHelp) {

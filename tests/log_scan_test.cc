@@ -352,8 +352,8 @@ TEST(ScanLogTest, CollectsTheNamesOfTheLogFoundThroughItsDosPath) {
                 "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
-  const ScanResult scan =
-      ScanLog(h.platform, Upper(tree.Dos("wc\\uucp.log")), testing::SetUpNewsgroupStore(), spinner);
+  const ScanResult scan = ScanLog(h.platform, dos::MakeTypedPath(Upper(tree.Dos("wc\\uucp.log"))),
+                                  testing::SetUpNewsgroupStore(), spinner);
   EXPECT_EQ(Stored(scan.groups), (std::vector<std::string>{"alt.test", "Comp.Misc", "comp.misc"}));
   EXPECT_EQ(scan.groups.count, 3);
   EXPECT_EQ(scan.lastElement, 1);  // the last name was the first one's repeat
@@ -366,8 +366,8 @@ TEST(ScanLogTest, AnEmptyLogCollectsNothing) {
   tree.File("UUCP.LOG", "no reports here\r\n");
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
-  const ScanResult scan =
-      ScanLog(h.platform, tree.Dos("UUCP.LOG"), testing::SetUpNewsgroupStore(), spinner);
+  const ScanResult scan = ScanLog(h.platform, dos::MakeTypedPath(tree.Dos("UUCP.LOG")),
+                                  testing::SetUpNewsgroupStore(), spinner);
   EXPECT_EQ(scan.groups.count, 0);
   EXPECT_EQ(scan.groups.maxNameLength, 0);
   EXPECT_EQ(scan.lastElement, 1);
@@ -404,12 +404,12 @@ TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
     Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
     Failure failure;
     try {
-      ScanLog(h.platform, c.logPath, testing::SetUpNewsgroupStore(), spinner);
+      ScanLog(h.platform, dos::MakeTypedPath(c.logPath), testing::SetUpNewsgroupStore(), spinner);
     } catch (const Failure& thrown) {
       failure = thrown;
     }
     EXPECT_EQ(failure.number, c.number);
-    EXPECT_EQ(failure.text, "Problem reading " + c.logPath);
+    EXPECT_EQ(failure.text, "Problem reading " + dos::MakeTypedPath(c.logPath).dos);
     EXPECT_EQ(failure.status, 0);
   }
 }

@@ -1,5 +1,8 @@
 // Plain mode end to end: the real grpaudit with its output on pipes, or on
-// a terminal it must not draw on (too small, dumb or unknown).
+// a terminal it must not draw on (too small, dumb or unknown, or asked for
+// --help); with it the command line as a Linux user meets it: --help, -h and
+// --version, a name that matches nothing, and which of several files whose
+// names differ only in case is read.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,12 @@ constexpr const char* kHelp =
     "in your NEWSGROUPS.DAT file, managed by MAKEGATE.\n"
     "\n";
 
+// What --help adds below the calling syntax.
+constexpr const char* kOptionsHelp =
+    "Alone on the command line, --help (or -h) shows this text and\n"
+    "--version the version. The manual: man grpaudit.\n"
+    "\n";
+
 PipeResult RunPiped(const RunDirectory& dir, std::vector<std::string> args,
                     std::vector<std::string> env = TerminalEnvironment()) {
   PtyOptions options;
@@ -42,6 +51,14 @@ PipeResult RunPiped(const RunDirectory& dir, std::vector<std::string> args,
   options.environment = std::move(env);
   options.directory = dir.Name();
   return RunWithPipes(options);
+}
+
+// The same text as a terminal shows it: LF becomes CR LF.
+std::string WithTerminalLineEnds(std::string text) {
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+    text.insert(at, "\r");
+  }
+  return text;
 }
 
 TEST(PlainModeTest, ProgressLinesOnStdoutOnceEach) {
@@ -52,14 +69,101 @@ TEST(PlainModeTest, ProgressLinesOnStdoutOnceEach) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(PlainModeTest, HelpOnStdoutWithStatusTwo) {
+TEST(PlainModeTest, OptionsAloneOnTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, std::string(kHelp) + kOptionsHelp},
+      {{"-h"}, std::string(kHelp) + kOptionsHelp},
+      {{"--version"}, "grpaudit 1.01\n"},
+  };
   RunDirectory dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"nothing.log"}}) {
-    PipeResult run = RunPiped(dir, args);
-    EXPECT_EQ(run.exitStatus, 2) << args.size();
-    EXPECT_EQ(run.out, kHelp) << args.size();
-    EXPECT_EQ(run.err, "") << args.size();
+  for (const Case& c : cases) {
+    PipeResult run = RunPiped(dir, c.args);
+    EXPECT_EQ(run.exitStatus, 0) << c.args[0];
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"MAKEWILD.DAT", "UUCP.LOG"}));
+}
+
+// A file named like an option is read when the command line is more than
+// the option: here, a path to it.
+TEST(PlainModeTest, AFileNamedLikeAnOption) {
+  RunDirectory dir;
+  dir.File("--help", kRunLog);
+  PipeResult run = RunPiped(dir, {"./--help"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("Reading ./--HELP\n"), std::string::npos) << run.out;
+}
+
+// On a terminal that the full screen could use, --help still prints plain
+// lines: no clearing, no colours, not one escape sequence.
+TEST(PlainModeTest, HelpOnATerminalIsPlainText) {
+  RunDirectory dir;
+  PtyOptions options;
+  options.args = {"--help"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  PtyResult run = RunInPty(options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, WithTerminalLineEnds(std::string(kHelp) + kOptionsHelp));
+}
+
+// The log named as typed is read, even beside a file with the upper-cased
+// name; a name that matches nothing exactly is read by the DOS rules. The
+// screen shows the DOS form either way.
+TEST(PlainModeTest, TheNameAsTypedIsRead) {
+  RunDirectory dir;  // holds UUCP.LOG
+  dir.File("uucp.log", "* lower.case do(es) not exist in NEWSGROUPS.DAT\r\n");
+  dir.File("Other.Log", "* mixed.case do(es) not exist in NEWSGROUPS.DAT\r\n");
+  dir.File("other.log", "* lower.case do(es) not exist in NEWSGROUPS.DAT\r\n");
+  struct Case {
+    std::string typed;
+    std::string name;  // the name in the report
+  } cases[] = {
+      {"uucp.log", "lower.case"},
+      {"UUCP.LOG", "alt.test"},
+      {"Uucp.Log", "alt.test"},  // no exact name: UUCP.LOG is the DOS form
+      {"other.log", "lower.case"},
+      {"OTHER.log", "mixed.case"},  // in any case: the first in byte order
+  };
+  for (const Case& c : cases) {
+    PipeResult run = RunPiped(dir, {c.typed});
+    ASSERT_EQ(run.exitStatus, 0) << c.typed << "\n" << run.err;
+    std::string dosForm = c.typed;
+    for (char& ch : dosForm) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    EXPECT_NE(run.out.find("Reading " + dosForm + "\n"), std::string::npos) << run.out;
+    const std::string report = dir.Read("GRPAUDIT.RPT");
+    EXPECT_NE(report.find("\r\n" + c.name + "\r\n"), std::string::npos) << c.typed;
+  }
+}
+
+// No argument, or one that matches nothing: the help on stdout, status 2,
+// and for an argument that names nothing, that name as typed on stderr.
+// An option with anything beside it is part of the path.
+TEST(PlainModeTest, HelpOnStdoutWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, ""},
+      {{"   "}, ""},
+      {{"nothing.log"}, "grpaudit: no file matches nothing.log\n"},
+      {{"  two words  ", "x"}, "grpaudit: no file matches two words   x\n"},
+      {{"--help", "UUCP.LOG"}, "grpaudit: no file matches --help UUCP.LOG\n"},
+      {{"--version", "--help"}, "grpaudit: no file matches --version --help\n"},
+      {{"-H"}, "grpaudit: no file matches -H\n"},
+      // A control byte reaches stderr as its glyph, never as itself.
+      {{"a\x1B[2J.log"}, "grpaudit: no file matches a←[2J.log\n"},
+  };
+  RunDirectory dir;
+  for (const Case& c : cases) {
+    PipeResult run = RunPiped(dir, c.args);
+    EXPECT_EQ(run.exitStatus, 2) << c.err;
+    EXPECT_EQ(run.out, kHelp) << c.err;
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
@@ -111,11 +215,7 @@ TEST_P(PlainOnTerminalTest, NoScreenIsDrawn) {
   PtyResult run = RunInPty(options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.output.find('\x1B'), std::string::npos);
-  std::string expected = kProgress;
-  for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2) {
-    expected.insert(at, "\r");  // the terminal's own line ends
-  }
-  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.output, WithTerminalLineEnds(kProgress));
   EXPECT_TRUE(run.echoAfterExit);
 }
 

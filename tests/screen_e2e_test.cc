@@ -212,26 +212,33 @@ constexpr std::string_view kSyntax[] = {
 struct HelpCase {
   const char* name;
   std::vector<std::string> args;
+  std::string closingLine;  // on stderr once the screen is given back
   friend void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HelpScreenTest : public ::testing::TestWithParam<HelpCase> {};
 
-// The help fills rows 6-17 of a cleared screen in bright white on black.
+// The help fills rows 6-17 of a cleared screen in bright white on black; a
+// closing line stands below it, after the program's own closing line end.
 TEST_P(HelpScreenTest, TwelveLinesOnRowsSixToSeventeen) {
+  const HelpCase& c = GetParam();
   RunDirectory dir;
-  PtyResult run = RunGrpaudit(dir, GetParam().args);
+  PtyResult run = RunGrpaudit(dir, c.args);
   const VtermScreen& vt = *run.screen;
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_FALSE(vt.AltScreenUsed());
-  for (int row = 2; row <= 25; ++row) {
+  const int scrolled = c.closingLine.empty() ? 1 : 2;
+  for (int row = 1 + scrolled; row <= 25; ++row) {
     std::string expected;
     if (row >= 6 && row <= 17) expected = kSyntax[row - 6];
     expected.resize(80, ' ');
-    EXPECT_EQ(vt.Row(After(row)), expected) << row;
+    EXPECT_EQ(vt.Row(row - scrolled), expected) << row;
+  }
+  if (!c.closingLine.empty()) {
+    EXPECT_EQ(vt.Row(24), c.closingLine + Blanks(80 - static_cast<int>(c.closingLine.size())));
   }
   EXPECT_EQ(vt.Row(25), Blanks(80));
-  const ScreenCell text = vt.Cell(After(7), 1);
+  const ScreenCell text = vt.Cell(7 - scrolled, 1);
   EXPECT_EQ(text.fg, 15);
   EXPECT_EQ(text.bg, 0);
   EXPECT_EQ(vt.CursorRow(), 25);
@@ -240,8 +247,11 @@ TEST_P(HelpScreenTest, TwelveLinesOnRowsSixToSeventeen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, HelpScreenTest,
-                         ::testing::Values(HelpCase{"None", {}}, HelpCase{"Blanks", {"   "}},
-                                           HelpCase{"NoMatch", {"nothing.log"}}),
+                         ::testing::Values(HelpCase{"None", {}, ""},
+                                           HelpCase{"Blanks", {"   "}, ""},
+                                           HelpCase{"NoMatch",
+                                                    {"nothing.log"},
+                                                    "grpaudit: no file matches nothing.log"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Escape, bell, carriage return, line feed and a C1 control byte in the log

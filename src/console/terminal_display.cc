@@ -279,6 +279,8 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+}  // namespace
+
 GlyphSet LocaleGlyphs() {
   locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
   if (locale == nullptr) return GlyphSet::kAscii;
@@ -286,6 +288,8 @@ GlyphSet LocaleGlyphs() {
   ::freelocale(locale);
   return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
 }
+
+namespace {
 
 // One byte from stdin, waiting up to `waitMs` for it; -1 when none comes.
 int ReadInputByte(int waitMs) {

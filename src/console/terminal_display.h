@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "console/cp437.h"
 #include "console/display.h"
 #include "console/progress.h"
 
@@ -13,6 +14,10 @@ namespace grpaudit {
 class Console;
 
 std::unique_ptr<Display> OpenDisplay();
+
+// The glyphs for this run's locale: Unicode in a UTF-8 locale, else ASCII
+// stand-ins.
+GlyphSet LocaleGlyphs();
 
 // The progress of the mode that `console`'s display is in: the framed screen,
 // or plain lines on stdout and stderr.

@@ -160,10 +160,17 @@ int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostP
   return parsed.trailingSeparator && !isDirectory ? ENOTDIR : 0;
 }
 
-int ResolveTypedPath(Platform& platform, std::string_view typed, std::string_view dosForm,
-                     std::string& hostPath) {
+TypedPath MakeTypedPath(std::string_view typed) {
+  TypedPath path{std::string(typed), std::string(typed)};
+  for (char& c : path.dos) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return path;
+}
+
+int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath) {
   ParsedPath parsed;
-  if (Parse(typed, parsed) == 0 && !parsed.names.empty()) {
+  if (Parse(path.typed, parsed) == 0 && !parsed.names.empty()) {
     std::string host;
     if (parsed.rooted) host.push_back('/');
     for (std::string_view name : parsed.names) host = Join(host, name);
@@ -174,7 +181,7 @@ int ResolveTypedPath(Platform& platform, std::string_view typed, std::string_vie
       return 0;
     }
   }
-  return ResolvePath(platform, dosForm, hostPath);
+  return ResolvePath(platform, path.dos, hostPath);
 }
 
 std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {

@@ -22,12 +22,19 @@ namespace grpaudit::dos {
 // The path is read up to a NUL.
 int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath);
 
-// The log named on the command line: the entry named exactly as `typed`
-// (separators and "C:" as above, every name as it stands) when there is one,
-// else ResolvePath of `dosForm`, the upper-cased form of the same text. So of
-// uucp.log and UUCP.LOG side by side, each spelling opens its own file.
-int ResolveTypedPath(Platform& platform, std::string_view typed, std::string_view dosForm,
-                     std::string& hostPath);
+// A path the user named: as typed, and in its DOS form, with a-z upper-cased,
+// which is what the screen shows.
+struct TypedPath {
+  std::string typed;
+  std::string dos;
+};
+TypedPath MakeTypedPath(std::string_view typed);
+
+// The entry named exactly as `path.typed` (separators and "C:" as above,
+// every name as it stands) when there is one, else ResolvePath of its DOS
+// form. So of uucp.log and UUCP.LOG side by side, each spelling opens its
+// own file.
+int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath);
 
 // Number of directory entries matching `pattern` (directory part resolved as
 // above, `*` and `?` in the last name, case-insensitive). Hidden entries and

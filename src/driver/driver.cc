@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -9,7 +10,10 @@
 #include "console/colors.h"
 #include "console/console.h"
 #include "console/console_routines.h"
+#include "console/cp437.h"
 #include "console/display.h"
+#include "console/plain_display.h"
+#include "console/plain_progress.h"
 #include "console/progress.h"
 #include "console/screen_geometry.h"
 #include "console/spinner.h"
@@ -65,6 +69,35 @@ constexpr std::string_view kSyntax[] = {
     "",
 };
 
+// What --help adds: the options a Linux user looks for.
+constexpr std::string_view kOptions[] = {
+    "Alone on the command line, --help (or -h) shows this text and",
+    "--version the version. The manual: man grpaudit.",
+    "",
+};
+
+constexpr const char* kVersionLine = "grpaudit 1.01\n";
+
+// True when the whole command line is `option`.
+bool IsOnlyArgument(int argc, char** argv, const char* option) {
+  return argc == 2 && std::strcmp(argv[1], option) == 0;
+}
+
+// The help lines, from row 6 in the help colours; the framed screen is
+// cleared first, plain mode prints them on stdout.
+void DrawHelp(ProgramState& state, bool withOptions) {
+  Console& console = state.console;
+  console.SetScrollRegion(1, console.Model().Rows());
+  console.ClearRegion();
+  console.MoveToRow(kFirstHelpRow);
+  console.SetColors(kHelpColors.fore, kHelpColors.back);
+  for (std::string_view line : kSyntax) state.progress.HelpLine(line);
+  if (withOptions) {
+    for (std::string_view line : kOptions) state.progress.HelpLine(line);
+  }
+  console.SetColors(kNormalColors.fore, kNormalColors.back);
+}
+
 std::string Trimmed(std::string_view text) {
   std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -94,7 +127,7 @@ void RunPhases(ProgramState& state) {
   state.boardName = ReadConfiguration(state.platform, state.services, shareMode).boardName;
   progress.PhaseDone(kConfigurationLine);
 
-  const std::string logText = "Reading " + state.logPath;
+  const std::string logText = "Reading " + state.logPath.dos;
   const ProgressLine logLine{kLogRow, logText};
   progress.PhaseStarted(logLine);
   progress.PhaseStarted(kPatienceLine);
@@ -114,24 +147,20 @@ void RunPhases(ProgramState& state) {
 
 }  // namespace
 
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
+std::string TypedCommandLine(int argc, char** argv) {
+  std::string line;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail.push_back(' ');
-    tail.append(argv[i]);
+    if (i > 1) line.push_back(' ');
+    line.append(argv[i]);
   }
-  const std::size_t first = tail.find_first_not_of(' ');
-  tail.erase(0, first == std::string::npos ? tail.size() : first);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return Trimmed(line);
 }
 
-void RunProgram(ProgramState& state, const std::string& commandTail) {
-  if (commandTail.empty()) ShowSyntax(state);
-  state.logPath = Trimmed(commandTail);
-  if (dos::CountMatchingFiles(state.platform, state.logPath) == 0) ShowSyntax(state);
+void RunProgram(ProgramState& state, const std::string& typed) {
+  if (typed.empty()) ShowSyntax(state);
+  state.logPath = dos::MakeTypedPath(typed);
+  // Letter case aside, the count finds what the name as typed finds.
+  if (dos::CountMatchingFiles(state.platform, state.logPath.dos) == 0) ShowSyntax(state, typed);
 
   RunWithErrorTrap(state, [&] {
     SetUpStore(state);
@@ -146,15 +175,25 @@ void RunProgram(ProgramState& state, const std::string& commandTail) {
   ShutDown(state);
 }
 
-void ShowSyntax(ProgramState& state) {
-  Console& console = state.console;
-  console.SetScrollRegion(1, console.Model().Rows());
-  console.ClearRegion();
-  console.MoveToRow(kFirstHelpRow);
-  console.SetColors(kHelpColors.fore, kHelpColors.back);
-  for (std::string_view line : kSyntax) state.progress.HelpLine(line);
-  console.SetColors(kNormalColors.fore, kNormalColors.back);
+void ShowSyntax(ProgramState& state, std::string_view unmatched) {
+  DrawHelp(state, false);
   state.exitStatus = kExitHelp;
+  try {
+    ShutDown(state);
+  } catch (const ProcessEnd&) {
+    // After ShutDown, so that the line stands below the help screen.
+    if (!unmatched.empty()) {
+      const std::string line = std::string(kErrorPrefix) + "no file matches " +
+                               GlyphText(unmatched, LocaleGlyphs()) + "\n";
+      std::fputs(line.c_str(), stderr);
+    }
+    throw;
+  }
+}
+
+void ShowHelp(ProgramState& state) {
+  DrawHelp(state, true);
+  state.exitStatus = kExitSuccess;
   ShutDown(state);
 }
 
@@ -187,9 +226,9 @@ void ShutDown(ProgramState& state) {
   throw ProcessEnd{state.exitStatus};
 }
 
-void RunGuarded(ProgramState& state, const std::string& commandTail) {
+void RunGuarded(ProgramState& state, const std::string& typed) {
   try {
-    RunProgram(state, commandTail);
+    RunProgram(state, typed);
   } catch (const ProcessEnd&) {
     throw;
   } catch (const Failure& failure) {
@@ -207,12 +246,19 @@ void RunGuarded(ProgramState& state, const std::string& commandTail) {
 }
 
 void RunGrpaudit(int argc, char** argv) {
+  if (IsOnlyArgument(argc, argv, "--version")) {
+    std::fputs(kVersionLine, stdout);
+    throw ProcessEnd{kExitSuccess};
+  }
+  const bool help = IsOnlyArgument(argc, argv, "--help") || IsOnlyArgument(argc, argv, "-h");
   dos::InstallFatalSignalHandlers();
-  std::unique_ptr<Display> display = OpenDisplay();
+  // Asked-for help is text to read or to pipe: it never takes the screen.
+  std::unique_ptr<Display> display = help ? std::make_unique<PlainDisplay>() : OpenDisplay();
   Console console(*display);
   std::unique_ptr<Progress> progress = OpenProgress(console);
   ProgramState state(dos::SystemPlatform(), console, *progress);
-  RunGuarded(state, CommandTail(argc, argv));
+  if (help) ShowHelp(state);
+  RunGuarded(state, TypedCommandLine(argc, argv));
 }
 
 }  // namespace grpaudit

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "dos/dos_services.h"
 #include "logscan/group_collection.h"
 
@@ -29,7 +30,7 @@ struct ProgramState {
   bool trapArmed = false;  // failures now end on the error screen
   int exitStatus = 0;      // what ShutDown ends the process with
 
-  std::string logPath;           // the log as the command line names it, DOS form
+  dos::TypedPath logPath;        // the log as the command line names it
   std::int16_t storeNumber = 0;  // the newsgroup store, once it is set up
   // The store element last worked on, which the error path shows with a
   // status that does not name its own.

@@ -20,14 +20,14 @@ constexpr std::int16_t kDeviceUnavailable = 68;
 // The log, open for reading; closed when it goes.
 class OpenLog {
  public:
-  OpenLog(dos::Platform& platform, const std::string& dosPath) : platform_(platform) {
+  OpenLog(dos::Platform& platform, const dos::TypedPath& path) : platform_(platform) {
     // DOS opens no file by a pattern; the host might, for a name that
     // really holds a '*' or '?'.
-    if (dosPath.find_first_of("*?") != std::string::npos) {
+    if (path.dos.find_first_of("*?") != std::string::npos) {
       throw Failure::Platform(kFileNotFound);
     }
     std::string hostPath;
-    int error = dos::ResolvePath(platform, dosPath, hostPath);
+    int error = dos::ResolveTypedPath(platform, path, hostPath);
     if (error == dos::kInvalidDrive) throw Failure::Platform(kDeviceUnavailable);
     if (error == 0) error = platform.OpenRead(hostPath, fd_);
     if (error != 0) throw Failure::Platform(dos::FailureNumberForErrno(error));
@@ -49,10 +49,10 @@ class OpenLog {
 
 }  // namespace
 
-ScanResult ScanLog(dos::Platform& platform, const std::string& logPath, std::int16_t storeNumber,
+ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, std::int16_t storeNumber,
                    Spinner& spinner) {
   ScanResult result;
-  WithFailureText("Problem reading " + logPath, [&] {
+  WithFailureText("Problem reading " + logPath.dos, [&] {
     OpenLog log(platform, logPath);
     GroupCollection groups(storeNumber);
     LogReader reader(platform, log.fd());

@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "logscan/group_collection.h"
 
 namespace grpaudit {
 
-namespace dos {
-class Platform;
-}
 class Spinner;
 
 struct ScanResult {
@@ -17,13 +15,14 @@ struct ScanResult {
   std::int16_t lastElement = 1;  // the element of the scan's last look-up
 };
 
-// The log phase: reads the log at `logPath` (DOS form) from its first line to
+// The log phase: reads the log at `logPath` (the name as typed first, then
+// its DOS form, which the failure text shows) from its first line to
 // its end and collects every name of every counting line into store
 // `storeNumber`, set up and empty, turning `spinner` once per name. A log
 // that cannot be opened or read throws a platform Failure with the text
 // "Problem reading " and the path (53 for a name with wildcards, 68 for a
 // drive other than C:); a full store, a service Failure.
-ScanResult ScanLog(dos::Platform& platform, const std::string& logPath, std::int16_t storeNumber,
+ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, std::int16_t storeNumber,
                    Spinner& spinner);
 
 }  // namespace grpaudit
