@@ -12,11 +12,12 @@ jobs=${JOBS:-$(nproc)}
 # The ctest logs that the closing count adds up.
 ctest_logs=()
 
-# run_suite DIR CMAKE-OPTION...: builds DIR with the tests and runs them all.
+# run_suite DIR CMAKE-OPTION...: builds DIR with the tests and runs them all,
+# whatever options DIR was configured with before.
 run_suite() {
   local dir=$1
   shift
-  BUILD_DIR=$dir scripts/build.sh -DBUILD_TESTING=ON "$@"
+  BUILD_DIR=$dir scripts/build.sh -DBUILD_TESTING=ON -DGRPAUDIT_SANITIZE=OFF -DGRPAUDIT_FUZZ=OFF "$@"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" | tee "$dir/ctest.log"
   ctest_logs+=("$dir/ctest.log")
 }
