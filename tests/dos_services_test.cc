@@ -1,8 +1,11 @@
 #include "dos/dos_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,7 @@ TEST_F(DosServicesTest, OpenStatusesAndDeviceErrors) {
   EXPECT_EQ(Open("MISSING.DAT", handle), 258);
   // A device error fails the request as DOS's critical-error handler would.
   platform.fault = [](std::string_view operation, const std::string&) {
-    return operation == "OpenRead" ? EIO : 0;
+    return operation == "OpenRegular" ? EIO : 0;
   };
   EXPECT_EQ(Open("MAKEWILD.DAT", handle), 339);
 }
@@ -68,6 +71,13 @@ TEST_F(DosServicesTest, OpenAndCloseStatuses) {
   EXPECT_EQ(Open("NODIR\\MAKEWILD.DAT", handle), 259);
   EXPECT_EQ(Open("D:\\WC\\MAKEWILD.DAT", handle), 271);
   EXPECT_EQ(Open("WC\\SUB", handle), 261);  // a directory is not a file
+  // Nor is a named pipe or a device: refused at once, never waited on.
+  ASSERT_EQ(::mkfifo((tree.Root() / "PIPE.DAT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", tree.Root() / "ZERO.DAT");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Open("PIPE.DAT", handle), 261);
+  EXPECT_EQ(Open("ZERO.DAT", handle), 261);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(handle, 0);
   EXPECT_EQ(Close(5), 262);
 
@@ -208,6 +218,25 @@ TEST_F(DosServicesTest, SearchPathAlongPath) {
   directory = std::string(67, ' ');
   EXPECT_EQ(Search(directory), 0);
   EXPECT_EQ(directory[0], '\0');
+}
+
+// A directory listed again and again along PATH, in any spelling, is
+// looked in once: a miss there costs a listing of the whole directory.
+TEST_F(DosServicesTest, SearchPathLooksInEachDirectoryOnce) {
+  tree.File("WC/MAKEWILD.DAT");
+  const std::string big = tree.Dir("BIG"), wc = tree.Root() / "WC";
+  std::string path;
+  for (int i = 0; i < 100; ++i) path += big + (i % 3 == 0 ? "/:" : i % 3 == 1 ? ":" : "//:");
+  platform.environment = {{"PATH", path + wc}};
+  int listings = 0;
+  platform.fault = [&](std::string_view operation, const std::string& at) {
+    listings += operation == "ListDirectory" && at.starts_with(big);
+    return 0;
+  };
+  std::string directory(kMaxPathLength, ' ');
+  EXPECT_EQ(Search(directory), 0);
+  EXPECT_EQ(Written(directory), wc);
+  EXPECT_EQ(listings, 1);
 }
 
 TEST_F(DosServicesTest, DeviceErrorInOnePathDirectoryDoesNotStopTheNext) {

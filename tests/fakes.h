@@ -27,6 +27,9 @@ namespace grpaudit::testing {
 class FakePlatform : public dos::Platform {
  public:
   std::function<int(std::string_view operation, const std::string& path)> fault;
+  // Called once CreateNew, Link or Rename has been done, with the path it
+  // made (for Rename: the name it took away).
+  std::function<void(std::string_view operation, const std::string& path)> after;
   double seconds = 9 * 3600 + 41 * 60;  // 09:41:00
   dos::LocalTime now{1996, 11, 30, 9, 41, 0};
   std::vector<std::pair<std::string, std::string>> environment;
@@ -35,9 +38,25 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("OpenRead", path)) return e;
     return real().OpenRead(path, fd);
   }
-  int CreateNew(const std::string& path, int& fd) override {
+  int OpenRegular(const std::string& path, int& fd) override {
+    if (int e = Fault("OpenRegular", path)) return e;
+    return real().OpenRegular(path, fd);
+  }
+  int CreateNew(const std::string& path, unsigned mode, int& fd) override {
     if (int e = Fault("CreateNew", path)) return e;
-    return real().CreateNew(path, fd);
+    const int result = real().CreateNew(path, mode, fd);
+    After("CreateNew", path);
+    return result;
+  }
+  int CreateUnnamed(const std::string& directory, unsigned mode, int& fd) override {
+    if (int e = Fault("CreateUnnamed", directory)) return e;
+    return real().CreateUnnamed(directory, mode, fd);
+  }
+  int Link(int fd, const std::string& path) override {
+    if (int e = Fault("Link", path)) return e;
+    const int result = real().Link(fd, path);
+    After("Link", path);
+    return result;
   }
   int CreateTemporary(int& fd) override {
     if (int e = Fault("CreateTemporary", "")) return e;
@@ -65,7 +84,9 @@ class FakePlatform : public dos::Platform {
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (int e = Fault("Rename", to)) return e;
-    return real().Rename(from, to);
+    const int result = real().Rename(from, to);
+    After("Rename", from);
+    return result;
   }
   int Remove(const std::string& path) override {
     if (int e = Fault("Remove", path)) return e;
@@ -74,6 +95,14 @@ class FakePlatform : public dos::Platform {
   int CheckWritable(const std::string& path) override {
     if (int e = Fault("CheckWritable", path)) return e;
     return real().CheckWritable(path);
+  }
+  int Ownership(const std::string& path, dos::FileOwnership& found) override {
+    if (int e = Fault("Ownership", path)) return e;
+    return real().Ownership(path, found);
+  }
+  int Adopt(int fd, const dos::FileOwnership& wanted) override {
+    if (int e = Fault("Adopt", "")) return e;
+    return real().Adopt(fd, wanted);
   }
   int ListDirectory(const std::string& path, std::vector<dos::DirEntry>& entries) override {
     if (int e = Fault("ListDirectory", path)) return e;
@@ -101,6 +130,9 @@ class FakePlatform : public dos::Platform {
   static dos::Platform& real() { return dos::SystemPlatform(); }
   int Fault(std::string_view operation, const std::string& path) {
     return fault ? fault(operation, path) : 0;
+  }
+  void After(std::string_view operation, const std::string& path) {
+    if (after) after(operation, path);
   }
 };
 

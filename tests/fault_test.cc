@@ -65,7 +65,7 @@ TEST(WholeRunFaultTest, TheLogFailsAfterTheArgumentCheck) {
         logOpened = true;
         if (c.fault == Fault::kGoneJustBeforeTheOpen) fs::remove(log);
       }
-      if (operation == "OpenRead" && Names(path, "MAKEWILD.DAT") &&
+      if (operation == "OpenRegular" && Names(path, "MAKEWILD.DAT") &&
           c.fault == Fault::kGoneWhileConfigurationIsRead) {
         fs::remove(log);
       }

@@ -139,9 +139,7 @@ TEST_F(ReportTest, ReplacesAnEarlierReportWithANewFile) {
   Collect({"alt.test"});
   Write();
   EXPECT_EQ(Lines().size(), 9u);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(static_cast<mode_t>(fs::status(report).permissions()), 0666 & ~mask);
+  EXPECT_EQ(fs::status(report).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
 }
 
@@ -155,7 +153,7 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
       {"Write", ENOSPC, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 61"}},
       {"Sync", EIO, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 57"}},
       {"Rename", EIO, {"Problem writing GRPAUDIT.RPT", "++ TRACEBACK: 57"}},
-      {"CreateNew",
+      {"CreateUnnamed",
        EACCES,
        {"Problem writing GRPAUDIT.RPT", "", "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"}},
       {"CheckWritable",
@@ -181,7 +179,7 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
     EXPECT_EQ(Report(), kEarlier);
     EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
     if (std::string_view(c.operation) == "CheckWritable") {
-      EXPECT_EQ(std::count(calls.begin(), calls.end(), "CreateNew"), 0);
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "CreateUnnamed"), 0);
     }
   }
 }

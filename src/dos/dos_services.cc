@@ -5,6 +5,7 @@
 #include <climits>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 
 #include "dos/dos_path.h"
 #include "dos/string_argument.h"
@@ -48,6 +49,19 @@ bool EndsInSeparator(std::string_view text) {
   return !text.empty() && (text.back() == '\\' || text.back() == '/');
 }
 
+// One spelling for the spellings of a directory that differ only in their
+// separators: "/usr/wc", "/usr//wc/" and "\usr\wc" all name the same one.
+std::string SameDirectoryKey(std::string_view element) {
+  std::string key;
+  for (char c : element) {
+    const bool separator = c == '\\' || c == '/';
+    if (separator && !key.empty() && key.back() == '/') continue;
+    key.push_back(separator ? '/' : c);
+  }
+  if (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
 constexpr std::int16_t Status(int dosCode) { return static_cast<std::int16_t>(256 + dosCode); }
 
 }  // namespace
@@ -57,6 +71,12 @@ std::int16_t CheckDosResult(int error) { return error == 0 ? 0 : Status(DosError
 DosServices::DosServices(Platform& platform) : platform_(platform) {}
 
 DosServices::~DosServices() { CloseAllFiles(); }
+
+std::size_t DosServices::DirectoryRoom() {
+  std::string host;
+  if (platform_.CurrentDirectory(host) != 0) return kMaxPathLength;
+  return std::max<std::size_t>(kMaxPathLength, DosForm(host).size() + 1);
+}
 
 void DosServices::CurrentDirectory(std::int16_t& /*function*/, std::int16_t& drive,
                                    std::string& directory, std::int16_t& status) {
@@ -98,9 +118,17 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
   std::optional<std::string> path = platform_.GetEnv("PATH");
   if (!path) return;
   std::string_view rest = *path;
+  // A directory named twice is looked in once: a look-up that fails may list
+  // the whole directory for a name in another case.
+  std::unordered_set<std::string> searched;
   for (;;) {
     std::string_view element = rest.substr(0, rest.find(':'));
     if (element.empty()) return;  // elements after an empty one are never tried
+    if (!searched.insert(SameDirectoryKey(element)).second) {
+      if (element.size() == rest.size()) return;
+      rest.remove_prefix(element.size() + 1);
+      continue;
+    }
     std::string candidate(element);
     if (!EndsInSeparator(element)) candidate.push_back('\\');
     candidate += fileName;
@@ -137,7 +165,7 @@ void DosServices::OpenFile(std::int16_t& /*function*/, std::string& name, std::i
   std::string host;
   int error = ResolvePath(platform_, path, host);
   int descriptor = -1;
-  if (error == 0) error = platform_.OpenRead(host, descriptor);
+  if (error == 0) error = platform_.OpenRegular(host, descriptor);
   if (error == 0) {
     if (std::optional<std::int16_t> added = handles_.Add(descriptor)) {
       handle = *added;

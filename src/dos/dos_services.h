@@ -40,6 +40,10 @@ class DosServices {
   DosServices(const DosServices&) = delete;
   DosServices& operator=(const DosServices&) = delete;
 
+  // The length of a directory text that holds the current directory, however
+  // deep it is: never less than kMaxPathLength.
+  std::size_t DirectoryRoom();
+
   // The current directory without drive and leading separator, `\` between
   // names ("" for the root), into `directory` (a text of length 0: no
   // request). `drive` in: 0 (the default drive) or 3; out: the low 8 bits
@@ -51,14 +55,17 @@ class DosServices {
   // element of the host's PATH (split at ':'; an empty element ends the
   // search). On success `directory` gets the element exactly as written ("" for
   // the current directory) and status 0; otherwise status 258 and `directory`
-  // untouched. An element that does not fit into `directory` is passed over.
+  // untouched. An element that does not fit into `directory` is passed over,
+  // and so is one that names a directory already searched.
   // Attribute 0 finds ordinary files; with bit 0x10 directories count too.
   void SearchPath(std::string& name, std::int16_t& attribute, std::string& directory,
                   std::int16_t& status);
 
   // Function 0: opens the file `name` (up to a NUL) for reading and gives its
-  // handle. The low 3 bits of `accessCode` must be 0 (read), else 268; the
-  // sharing bits mean nothing on the host, where opens deny nothing. An empty
+  // handle. Only a regular file is opened: a named pipe, a device or a
+  // directory is refused at once with 261 (access denied), never waited on.
+  // The low 3 bits of `accessCode` must be 0 (read), else 268; the sharing
+  // bits mean nothing on the host, where opens deny nothing. An empty
   // name closes `handle` instead (262 when it is not open) and leaves the
   // field as it is. `attribute` is not used.
   void OpenFile(std::int16_t& function, std::string& name, std::int16_t& accessCode,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace grpaudit::dos {
 namespace {
@@ -15,10 +16,37 @@ std::atomic<void (*)()> terminalRestore{nullptr};
 char partialFile[PATH_MAX + 1];
 std::atomic<bool> partialFileSet{false};
 
+// The mask in force before the outermost hold, and how many holds there are.
+sigset_t maskBeforeHold;
+int holds = 0;
+
 void OnFatalSignal(int signalNumber) {
   if (auto restore = terminalRestore.load()) restore();
   if (partialFileSet.load()) ::unlink(partialFile);
   ::_exit(128 + signalNumber);
+}
+
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which cannot be caught, and SIGPIPE and SIGXFSZ, which are ignored.
+std::vector<int> FatalSignals() {
+  std::vector<int> signals = {SIGABRT, SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,    SIGILL,
+                              SIGINT,  SIGPOLL, SIGPROF, SIGQUIT, SIGSEGV,   SIGSYS,
+                              SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
+}
+
+sigset_t FatalSignalSet() {
+  sigset_t set;
+  ::sigemptyset(&set);
+  for (int s : FatalSignals()) ::sigaddset(&set, s);
+  return set;
 }
 
 }  // namespace
@@ -26,15 +54,18 @@ void OnFatalSignal(int signalNumber) {
 void InstallFatalSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
-  ::sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&action.sa_mask, s);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  action.sa_mask = FatalSignalSet();
+  for (int s : FatalSignals()) {
     // A signal the caller chose to ignore (nohup, a background job) stays
     // ignored: the run must not end on it.
     struct sigaction found {};
     if (::sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
     ::sigaction(s, &action, nullptr);
   }
+  // A reader that stops reading the progress lines, or a file-size limit,
+  // must not end the run unheard: the write fails and says so.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void SetTerminalRestore(void (*restore)()) { terminalRestore.store(restore); }
@@ -47,5 +78,16 @@ void SetPartialFile(const std::string& hostPath) {
 }
 
 void ClearPartialFile() { partialFileSet.store(false); }
+
+FatalSignalsHeld::FatalSignalsHeld() {
+  const sigset_t set = FatalSignalSet();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &set, &before);
+  if (holds++ == 0) maskBeforeHold = before;
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() {
+  if (--holds == 0) ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
 
 }  // namespace grpaudit::dos

@@ -1,9 +1,11 @@
 #pragma once
-// What must happen when the run is killed by SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT: the terminal is put back as it was found, a half-written report is
-// removed, and the process ends with status 128 + the signal. Everything the
-// handler needs is registered in advance, so it only calls async-signal-safe
-// functions.
+// What must happen when the run is ended by a signal whose default action
+// would end it (SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGXCPU, SIGUSR1, SIGSEGV,
+// ...): the terminal is put back as it was found, the report this run has
+// half written is removed, and the process ends with status 128 + the
+// signal. Everything the handler needs is registered in advance, so it only
+// calls async-signal-safe functions. SIGPIPE and SIGXFSZ are ignored instead:
+// a write that fails is reported where it happens.
 
 #include <string>
 
@@ -17,9 +19,22 @@ void InstallFatalSignalHandlers();
 // It is also what the handler calls first.
 void SetTerminalRestore(void (*restore)());
 
-// A file being written that must not outlive an interrupted run; the
-// handler removes it. ClearPartialFile once it is complete or gone.
+// A file this run created that must not outlive an interrupted run; the
+// handler removes it. ClearPartialFile once it is complete or gone. Make and
+// register the file (and rename and clear it) while the signals are held, so
+// the handler never sees a file that is not registered yet, nor a name that
+// is no longer this run's.
 void SetPartialFile(const std::string& hostPath);
 void ClearPartialFile();
+
+// Holds the handled signals back for its lifetime; one that arrives
+// meanwhile is delivered when the last hold ends.
+class FatalSignalsHeld {
+ public:
+  FatalSignalsHeld();
+  ~FatalSignalsHeld();
+  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+};
 
 }  // namespace grpaudit::dos

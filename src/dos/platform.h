@@ -17,6 +17,13 @@ struct DirEntry {
   bool isDirectory = false;
 };
 
+// Who owns a file and what it permits.
+struct FileOwnership {
+  unsigned mode = 0;  // permission bits, with set-id and sticky (07777)
+  unsigned owner = 0;
+  unsigned group = 0;
+};
+
 struct LocalTime {
   int year = 1980;  // four digits
   int month = 1;    // 1-12
@@ -30,18 +37,32 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Files, by host path. A descriptor is an opaque small integer.
+  // Files, by host path. A descriptor is an opaque small integer. Paths
+  // longer than the host's own limit work too.
+  //
+  // Opens a file for reading; a named pipe waits for its writer, as reading
+  // it needs one. A directory is EISDIR.
   virtual int OpenRead(const std::string& path, int& fd) = 0;
-  // Creates a new file that must not exist yet, with the permissions of a
-  // newly created file (0666 less the umask).
-  virtual int CreateNew(const std::string& path, int& fd) = 0;
+  // Opens a regular file for reading without ever waiting: anything else
+  // (a named pipe, a device, a directory) is refused with EACCES at once.
+  virtual int OpenRegular(const std::string& path, int& fd) = 0;
+  // Creates a new file for writing with `mode` less the umask. Never opens
+  // what is there already, not even a link to nowhere: that is EEXIST.
+  virtual int CreateNew(const std::string& path, unsigned mode, int& fd) = 0;
+  // Creates a file for writing that has no name yet, in `directory`, with
+  // `mode` less the umask; it vanishes when closed unless Link names it.
+  // EOPNOTSUPP when the file system has no such files.
+  virtual int CreateUnnamed(const std::string& directory, unsigned mode, int& fd) = 0;
+  // Gives the unnamed file `fd` the name `path`; EEXIST when that is taken.
+  virtual int Link(int fd, const std::string& path) = 0;
   // Creates an anonymous file for reading and writing, in $TMPDIR or /tmp,
   // that has no name: it vanishes when closed or when the process dies.
   virtual int CreateTemporary(int& fd) = 0;
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
   virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
   virtual int Seek(int fd, std::int64_t position) = 0;
-  // Writes all `size` bytes or fails.
+  // Writes all `size` bytes or fails: a short write is continued, so a full
+  // disk or a file-size limit shows as the error of the write after it.
   virtual int Write(int fd, const void* data, std::size_t size) = 0;
   // Flushes the file's data to the device.
   virtual int Sync(int fd) = 0;
@@ -50,6 +71,11 @@ class Platform {
   virtual int Remove(const std::string& path) = 0;
   // 0 when `path` may be written, ENOENT when it does not exist.
   virtual int CheckWritable(const std::string& path) = 0;
+  // The mode, owner and group of `path`; ENOENT when it does not exist.
+  virtual int Ownership(const std::string& path, FileOwnership& found) = 0;
+  // Gives `fd` the owner and group of `wanted` as far as the process may
+  // set them (a change it may not make is left out), then its mode.
+  virtual int Adopt(int fd, const FileOwnership& wanted) = 0;
 
   // Directories.
   virtual int ListDirectory(const std::string& path, std::vector<DirEntry>& entries) = 0;

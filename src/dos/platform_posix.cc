@@ -4,19 +4,77 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "dos/platform.h"
 
 namespace grpaudit::dos {
 namespace {
 
+// The kernel refuses a path of PATH_MAX bytes or more, yet a directory tree
+// (and so the current directory) can be deeper. Such a path is walked in
+// pieces: a descriptor of the directory that holds its last part, and that
+// part, for the *at calls. A shorter path is used as it is.
+class At {
+ public:
+  explicit At(const std::string& path) : name_(path) {
+    if (path.size() < PATH_MAX) return;
+    std::string_view rest = path;
+    if (rest.front() == '/') {
+      directory_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (directory_ < 0) {
+        error_ = errno;
+        return;
+      }
+      rest.remove_prefix(1);
+    }
+    while (rest.size() >= PATH_MAX) {
+      const std::size_t cut = rest.substr(0, PATH_MAX - 1).rfind('/');
+      if (cut == std::string_view::npos || cut == 0) {
+        error_ = ENAMETOOLONG;
+        return;
+      }
+      const std::string piece(rest.substr(0, cut));
+      const int next = ::openat(directory_, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) {
+        error_ = errno;
+        return;
+      }
+      if (directory_ != AT_FDCWD) ::close(directory_);
+      directory_ = next;
+      rest.remove_prefix(cut + 1);
+    }
+    name_.assign(rest);
+  }
+  ~At() {
+    if (directory_ != AT_FDCWD) ::close(directory_);
+  }
+  At(const At&) = delete;
+  At& operator=(const At&) = delete;
+
+  // 0, or why the directory could not be reached.
+  int Error() const { return error_; }
+  int Directory() const { return directory_; }
+  const char* Name() const { return name_.c_str(); }
+
+ private:
+  int directory_ = AT_FDCWD;
+  std::string name_;
+  int error_ = 0;
+};
+
+int Result(int value) { return value < 0 ? errno : 0; }
+
 class PosixPlatform final : public Platform {
  public:
   int OpenRead(const std::string& path, int& fd) override {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     // DOS cannot open a directory as a file; POSIX can, so refuse it here.
     struct stat st {};
@@ -28,9 +86,58 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
-  int CreateNew(const std::string& path, int& fd) override {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int OpenRegular(const std::string& path, int& fd) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    // Non-blocking, so a named pipe without a writer cannot hold the open;
+    // what it turns out to be is asked of the descriptor, not the name.
+    fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) < 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(st.st_mode)) error = EACCES;
+    if (error == 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
+    }
+    if (error != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    return error;
+  }
+
+  int CreateNew(const std::string& path, unsigned mode, int& fd) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    // O_EXCL never follows a link, so nothing that is there is ever opened.
+    fd = ::openat(at.Directory(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
     return fd < 0 ? errno : 0;
+  }
+
+  int CreateUnnamed(const std::string& directory, unsigned mode, int& fd) override {
+    At at(directory.empty() ? "." : directory);
+    if (at.Error() != 0) return at.Error();
+    fd = ::openat(at.Directory(), at.Name(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+    if (fd >= 0) return 0;
+    // A kernel or file system without nameless files answers one of these.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return EOPNOTSUPP;
+    return errno;
+  }
+
+  int Link(int fd, const std::string& path) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    // Through /proc any user may name the file; AT_EMPTY_PATH needs a
+    // privilege, so it is only the way without /proc.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), at.Directory(), at.Name(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno != ENOENT) return errno;
+    return Result(::linkat(fd, "", at.Directory(), at.Name(), AT_EMPTY_PATH));
   }
 
   int CreateTemporary(int& fd) override {
@@ -70,6 +177,9 @@ class PosixPlatform final : public Platform {
         if (errno == EINTR) continue;
         return errno;
       }
+      // A short write is no failure yet: the rest is written again, and a
+      // full disk or a file-size limit (SIGXFSZ is ignored) then answers
+      // with its error.
       p += n;
       size -= static_cast<std::size_t>(n);
     }
@@ -81,19 +191,56 @@ class PosixPlatform final : public Platform {
   int Close(int fd) override { return ::close(fd) < 0 ? errno : 0; }
 
   int Rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+    At source(from);
+    if (source.Error() != 0) return source.Error();
+    At target(to);
+    if (target.Error() != 0) return target.Error();
+    return Result(::renameat(source.Directory(), source.Name(), target.Directory(), target.Name()));
   }
 
-  int Remove(const std::string& path) override { return ::unlink(path.c_str()) < 0 ? errno : 0; }
+  int Remove(const std::string& path) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    return Result(::unlinkat(at.Directory(), at.Name(), 0));
+  }
 
   int CheckWritable(const std::string& path) override {
-    return ::access(path.c_str(), W_OK) < 0 ? errno : 0;
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    return Result(::faccessat(at.Directory(), at.Name(), W_OK, 0));
+  }
+
+  int Ownership(const std::string& path, FileOwnership& found) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    struct stat st {};
+    if (::fstatat(at.Directory(), at.Name(), &st, 0) < 0) return errno;
+    found = FileOwnership{st.st_mode & 07777u, st.st_uid, st.st_gid};
+    return 0;
+  }
+
+  int Adopt(int fd, const FileOwnership& wanted) override {
+    // Only root may give a file away; a member of the group may still give
+    // it that group. What may not be set is left as it is.
+    if (::fchown(fd, wanted.owner, wanted.group) < 0 && (errno == EPERM || errno == EINVAL)) {
+      ::fchown(fd, static_cast<uid_t>(-1), wanted.group);
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    return Result(::fchmod(fd, static_cast<mode_t>(wanted.mode)));
   }
 
   int ListDirectory(const std::string& path, std::vector<DirEntry>& entries) override {
     entries.clear();
-    DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
-    if (dir == nullptr) return errno;
+    At at(path.empty() ? "." : path);
+    if (at.Error() != 0) return at.Error();
+    const int fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
     // readdir tells its end from a failure only by errno, which the stat of
     // a dangling link below sets: clear it before every call.
     for (errno = 0; const dirent* entry = ::readdir(dir); errno = 0) {
@@ -113,8 +260,10 @@ class PosixPlatform final : public Platform {
   }
 
   int IsDirectory(const std::string& path, bool& isDirectory) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
     struct stat st {};
-    if (::stat(path.c_str(), &st) < 0) return errno;
+    if (::fstatat(at.Directory(), at.Name(), &st, 0) < 0) return errno;
     isDirectory = S_ISDIR(st.st_mode);
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "logscan/replacing_file.h"
 
 #include <cerrno>
+#include <random>
 #include <utility>
 
 #include "dos/dos_error.h"
@@ -10,40 +11,83 @@
 namespace grpaudit {
 namespace {
 
-// Another run may be writing beside the same target; creation fails for a
-// name already taken, and the next number is tried.
-constexpr int kAttempts = 1000;
+// Random names collide only by chance, so a few tries always suffice; the
+// limit only keeps a file system that answers EEXIST to everything from
+// holding the run forever.
+constexpr int kAttempts = 100;
+constexpr int kRandomLetters = 12;
+
+// A new report permits what a newly created file does; one that replaces
+// another stays private to its writer until it has the earlier one's mode.
+constexpr unsigned kNewFileMode = 0666;
+constexpr unsigned kPrivateMode = 0600;
 
 [[noreturn]] void Fail(int error) { throw Failure::Platform(dos::FailureNumberForErrno(error)); }
 
-// ".NAME.tmp<n>" in the target's directory: hidden, and never the target.
-std::string TemporaryName(const std::string& target, int attempt) {
+std::string DirectoryOf(const std::string& target) {
   const std::size_t slash = target.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".tmp" +
-         std::to_string(attempt);
+  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+// ".NAME.<random letters>" in the target's directory: hidden, never the
+// target, and never the name of a file of another run but by a chance too
+// small to matter.
+std::string FreshName(const std::string& target) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::random_device source;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  const std::string directory = DirectoryOf(target);
+  std::string name = directory + "." + target.substr(directory.size()) + ".";
+  for (int i = 0; i < kRandomLetters; ++i) name.push_back(kLetters[pick(source)]);
+  return name;
 }
 
 }  // namespace
 
+template <typename Make>
+void ReplacingFile::TakeFreshName(Make make) {
+  for (int attempt = 1;; ++attempt) {
+    std::string name = FreshName(target_);
+    int error = 0;
+    {
+      dos::FatalSignalsHeld held;
+      error = make(name);
+      if (error == 0) {
+        dos::SetPartialFile(name);
+        temporary_ = std::move(name);
+      }
+    }
+    if (error == 0) return;
+    if (error != EEXIST || attempt == kAttempts) Fail(error);
+  }
+}
+
 ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
     : platform_(platform), target_(std::move(target)) {
   if (int error = platform_.CheckWritable(target_); error != 0 && error != ENOENT) Fail(error);
-  for (int attempt = 1;; ++attempt) {
-    temporary_ = TemporaryName(target_, attempt);
-    const int error = platform_.CreateNew(temporary_, fd_);
-    if (error == 0) break;
-    fd_ = -1;
-    if (error != EEXIST || attempt == kAttempts) Fail(error);
-  }
-  dos::SetPartialFile(temporary_);
+  const int found = platform_.Ownership(target_, earlier_);
+  if (found != 0 && found != ENOENT) Fail(found);
+  replacing_ = found == 0;
+  const unsigned mode = replacing_ ? kPrivateMode : kNewFileMode;
+
+  const int error = platform_.CreateUnnamed(DirectoryOf(target_), mode, fd_);
+  if (error == 0) return;
+  fd_ = -1;
+  if (error != EOPNOTSUPP) Fail(error);
+  TakeFreshName([&](const std::string& name) {
+    const int created = platform_.CreateNew(name, mode, fd_);
+    if (created != 0) fd_ = -1;
+    return created;
+  });
 }
 
 ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) platform_.Close(fd_);
-  if (!committed_) {
-    platform_.Remove(temporary_);
+  if (!committed_ && !temporary_.empty()) {
+    dos::FatalSignalsHeld held;
     dos::ClearPartialFile();
+    platform_.Remove(temporary_);
   }
 }
 
@@ -53,10 +97,19 @@ void ReplacingFile::Write(std::string_view data) {
 }
 
 void ReplacingFile::Commit() {
+  if (replacing_) {
+    if (int error = platform_.Adopt(fd_, earlier_)) Fail(error);
+  }
   if (int error = platform_.Sync(fd_)) Fail(error);
+  if (temporary_.empty()) {
+    TakeFreshName([&](const std::string& name) { return platform_.Link(fd_, name); });
+  }
   const int fd = std::exchange(fd_, -1);
   if (int error = platform_.Close(fd)) Fail(error);
+  dos::FatalSignalsHeld held;
   if (int error = platform_.Rename(temporary_, target_)) Fail(error);
+  // The name is the target's now: a signal from here on must not remove it,
+  // nor a file of another run that takes the old name.
   committed_ = true;
   dos::ClearPartialFile();
 }

@@ -1,9 +1,17 @@
 #pragma once
 // A file written beside its target and renamed over it only when complete,
 // so the target is either the earlier file or the whole new one, never a part.
-// Until then the new file has a temporary name of its own; if the work fails
-// (the object goes without Commit) or the run is killed by a signal, the
-// temporary file is removed and the target stays as it was.
+//
+// Where the file system offers it, the new file has no name while it is
+// written: nothing is left behind if the run dies, even by SIGKILL. Commit
+// syncs it, links it under a fresh random name and renames that over the
+// target. Elsewhere the file gets a random name at once, created exclusively.
+// Either way the name is registered with the fatal-signal handler, which
+// removes it if the run is killed, and only ever a name this run created.
+// Leftovers of other runs are never opened, and no number of them can make
+// a run fail. A replaced target's mode, and its owner and group as far as
+// the process may set them, go to the new file; a new target gets 0666 less
+// the umask.
 
 #include <string>
 #include <string_view>
@@ -15,23 +23,31 @@ namespace grpaudit {
 class ReplacingFile {
  public:
   // Refuses a target that exists and may not be written, then creates the
-  // temporary file (permissions of a newly created file) in the target's
-  // directory. Failures throw a platform Failure.
+  // new file in the target's directory. Failures throw a platform Failure.
   ReplacingFile(dos::Platform& platform, std::string target);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   void Write(std::string_view data);
-  // Flushes the file to the device, closes it and renames it over the target.
+  // Gives the file the target's mode and owner, flushes it to the device,
+  // closes it and renames it over the target.
   void Commit();
 
+  // The file's name beside the target while it has one; empty before.
   const std::string& TemporaryPath() const { return temporary_; }
 
  private:
+  // Gives the file a fresh random name through `make` (which answers EEXIST
+  // when the name is taken), registered with the signal handler.
+  template <typename Make>
+  void TakeFreshName(Make make);
+
   dos::Platform& platform_;
   std::string target_;
   std::string temporary_;
+  bool replacing_ = false;
+  dos::FileOwnership earlier_;
   int fd_ = -1;
   bool committed_ = false;
 };

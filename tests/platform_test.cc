@@ -1,0 +1,134 @@
+// The host platform itself, where the program's safety rests on what a call
+// refuses: files of others never opened for writing, configuration files
+// that are not regular never waited on, and paths deeper than the host takes
+// at once.
+
+#include "dos/platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_tree.h"
+
+namespace grpaudit::dos {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+
+// Whatever stands at the name (a file, a link to one, a link to nowhere),
+// the exclusive create leaves it alone.
+TEST(PlatformTest, CreateNewNeverOpensWhatIsThere) {
+  TempTree tree;
+  const fs::path file = tree.File("LEFT", "another run's");
+  fs::create_symlink(file, tree.Root() / "LINK");
+  fs::create_symlink(tree.Root() / "NOWHERE", tree.Root() / "DANGLING");
+  for (const char* name : {"LEFT", "LINK", "DANGLING"}) {
+    int fd = -1;
+    EXPECT_EQ(SystemPlatform().CreateNew((tree.Root() / name).string(), 0600, fd), EEXIST) << name;
+    EXPECT_EQ(fd, -1) << name;
+  }
+  EXPECT_EQ(tree.Read("LEFT"), "another run's");
+  EXPECT_FALSE(fs::exists(tree.Root() / "NOWHERE"));
+}
+
+// A configuration file must be a regular one, and the answer comes at once;
+// a log may still be a named pipe, whose writer the open then waits for.
+TEST(PlatformTest, OpenRegularRefusesAtOnceWhatIsNotAFile) {
+  TempTree tree;
+  const fs::path pipe = tree.Root() / "PIPE";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  tree.File("FILE", "x");
+  tree.Dir("DIR");
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{pipe.string(), EACCES},
+               {"/dev/null", EACCES},
+               {(tree.Root() / "DIR").string(), EACCES},
+               {(tree.Root() / "FILE").string(), 0},
+               {(tree.Root() / "MISSING").string(), ENOENT}};
+  for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    int fd = -1;
+    EXPECT_EQ(SystemPlatform().OpenRegular(c.path, fd), c.error) << c.path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.path;
+    if (c.error == 0) {
+      // Blocking again, as the readers expect.
+      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+      char byte = 0;
+      std::size_t got = 0;
+      EXPECT_EQ(SystemPlatform().Read(fd, &byte, 1, got), 0);
+      EXPECT_EQ(got, 1u);
+      SystemPlatform().Close(fd);
+    } else {
+      EXPECT_EQ(fd, -1) << c.path;
+    }
+  }
+  const int writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "y", 1), 1);
+  int fd = -1;
+  ASSERT_EQ(SystemPlatform().OpenRead(pipe.string(), fd), 0);
+  char byte = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(SystemPlatform().Read(fd, &byte, 1, got), 0);
+  EXPECT_EQ(byte, 'y');
+  SystemPlatform().Close(fd);
+  ::close(writer);
+}
+
+// A tree deeper than the host's longest path: every call by path reaches
+// into it.
+TEST(PlatformTest, PathsLongerThanTheHostTakesAtOnce) {
+  TempTree tree;
+  const std::string step(250, 's');
+  std::string deep = tree.Root().string();
+  int at = ::open(deep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(::mkdirat(at, step.c_str(), 0755), 0);
+    const int next = ::openat(at, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+    deep += "/" + step;
+  }
+  ::close(at);
+  ASSERT_GT(deep.size(), 4096u);
+  Platform& host = SystemPlatform();
+  const std::string file = deep + "/FILE", moved = deep + "/MOVED";
+
+  int fd = -1;
+  ASSERT_EQ(host.CreateNew(file, 0600, fd), 0);
+  EXPECT_EQ(host.Write(fd, "data", 4), 0);
+  EXPECT_EQ(host.Close(fd), 0);
+  bool isDirectory = true;
+  EXPECT_EQ(host.IsDirectory(file, isDirectory), 0);
+  EXPECT_FALSE(isDirectory);
+  EXPECT_EQ(host.CheckWritable(file), 0);
+  FileOwnership found;
+  EXPECT_EQ(host.Ownership(file, found), 0);
+  EXPECT_EQ(found.mode & 0777, 0600u);
+  EXPECT_EQ(host.Rename(file, moved), 0);
+  std::vector<DirEntry> entries;
+  EXPECT_EQ(host.ListDirectory(deep, entries), 0);
+  EXPECT_EQ(entries.size(), 3u);  // ".", ".." and MOVED
+  ASSERT_EQ(host.OpenRegular(moved, fd), 0);
+  char text[4] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(host.Read(fd, text, sizeof text, got), 0);
+  EXPECT_EQ(std::string(text, got), "data");
+  EXPECT_EQ(host.Close(fd), 0);
+  EXPECT_EQ(host.Remove(moved), 0);
+  EXPECT_EQ(host.IsDirectory(moved, isDirectory), ENOENT);
+}
+
+}  // namespace
+}  // namespace grpaudit::dos

@@ -1,0 +1,268 @@
+#include "logscan/replacing_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/fatal_signals.h"
+#include "failure/failure.h"
+#include "fakes.h"
+#include "temp_tree.h"
+
+namespace grpaudit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakePlatform;
+using testing::TempTree;
+using testing::WorkingDirectory;
+
+const std::string kEarlier = "an earlier report\r\n";
+const std::string kNew = "the new report\r\n";
+constexpr char kTarget[] = "GRPAUDIT.RPT";
+
+// Where the file system offers files without a name they are used; the
+// fallback, a random name created at once, is what a platform that answers
+// EOPNOTSUPP gets.
+enum class Kind { kUnnamed, kNamed };
+
+std::string KindName(Kind kind) { return kind == Kind::kUnnamed ? "unnamed" : "named"; }
+
+bool UnnamedFilesWork() {
+  int fd = -1;
+  if (dos::SystemPlatform().CreateUnnamed(".", 0600, fd) != 0) return false;
+  dos::SystemPlatform().Close(fd);
+  return true;
+}
+
+// Writes `text` as the new target; 0, or the failure number it failed with.
+int Replace(dos::Platform& platform, const std::string& text) {
+  try {
+    ReplacingFile file(platform, kTarget);
+    file.Write(text);
+    file.Commit();
+  } catch (const Failure& failure) {
+    return failure.number;
+  }
+  return 0;
+}
+
+class ReplacingFileTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    if (kind == Kind::kUnnamed && !UnnamedFilesWork()) GTEST_SKIP() << "no files without a name";
+    FailOnly("", 0);
+  }
+  // Fails `operation` with `error`; everything else works as the kind has it.
+  void FailOnly(std::string_view operation, int error) {
+    platform.fault = [this, operation = std::string(operation), error](std::string_view op,
+                                                                       const std::string&) {
+      if (kind == Kind::kNamed && op == "CreateUnnamed") return EOPNOTSUPP;
+      return op == operation ? error : 0;
+    };
+  }
+  static mode_t Mode(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+
+  const Kind kind = GetParam();
+  TempTree tree;
+  WorkingDirectory here{tree.Root()};
+  FakePlatform platform;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReplacingFileTest, ::testing::Values(Kind::kUnnamed, Kind::kNamed),
+                         [](const auto& info) { return KindName(info.param); });
+
+// A private report stays private, and no more open while it is written; a
+// new one gets what a new file gets.
+TEST_P(ReplacingFileTest, KeepsTheEarlierMode) {
+  const mode_t mask = ::umask(022);
+  std::set<mode_t> whileWritten;
+  platform.after = [&](std::string_view operation, const std::string& path) {
+    if (operation == "CreateNew" || operation == "Link") whileWritten.insert(Mode(path));
+  };
+  for (const mode_t earlier : {0600, 0640, 0604, 0660, 0666}) {
+    tree.File(kTarget, kEarlier);
+    ::chmod(kTarget, earlier);
+    whileWritten.clear();
+    EXPECT_EQ(Replace(platform, kNew), 0);
+    EXPECT_EQ(tree.Read(kTarget), kNew);
+    EXPECT_EQ(Mode(kTarget), earlier) << std::oct << earlier;
+    for (mode_t seen : whileWritten) EXPECT_EQ(seen & ~earlier, 0u) << std::oct << seen;
+  }
+  fs::remove(tree.Root() / kTarget);
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  EXPECT_EQ(Mode(kTarget), 0644u);
+  ::umask(mask);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+}
+
+// Only root may give a file away: there the earlier owner and group stay.
+TEST_P(ReplacingFileTest, KeepsTheEarlierOwnerAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  tree.File(kTarget, kEarlier);
+  ASSERT_EQ(::chown(kTarget, kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(kTarget, 0600), 0);
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(kTarget, &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Leftovers of earlier runs, the old numbered names among them, and names
+// that happen to be taken never stop a run, and nothing of them is touched.
+TEST_P(ReplacingFileTest, NoNumberOfLeftoversStopsARun) {
+  for (int i = 1; i <= 1000; ++i) tree.File(".GRPAUDIT.RPT.tmp" + std::to_string(i), "left");
+  tree.File(kTarget, kEarlier);
+  std::set<std::string> tried;
+  int taken = 20;
+  platform.fault = [&](std::string_view operation, const std::string& path) {
+    if (operation == "CreateUnnamed" && kind == Kind::kNamed) return EOPNOTSUPP;
+    if (operation != "CreateNew" && operation != "Link") return 0;
+    tried.insert(path);
+    return taken-- > 0 ? EEXIST : 0;
+  };
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  EXPECT_EQ(tree.Read(kTarget), kNew);
+  EXPECT_EQ(tried.size(), 21u);  // a fresh name each time
+  EXPECT_EQ(tree.Entries().size(), 1001u);
+  EXPECT_EQ(tree.Read(".GRPAUDIT.RPT.tmp1000"), "left");
+}
+
+TEST_P(ReplacingFileTest, AFailureLeavesTheEarlierFileAndNothingElse) {
+  const struct {
+    const char* operation;
+    int error;
+    int number;
+    Kind onlyFor;  // the kind that makes this call
+    bool both;
+  } cases[] = {
+      {"Write", ENOSPC, 61, Kind::kUnnamed, true},
+      {"Adopt", EIO, 57, Kind::kUnnamed, true},
+      {"Sync", EIO, 57, Kind::kUnnamed, true},
+      {"Rename", EIO, 57, Kind::kUnnamed, true},
+      {"Ownership", EACCES, 70, Kind::kUnnamed, true},
+      {"CreateUnnamed", EACCES, 70, Kind::kUnnamed, false},
+      {"Link", EIO, 57, Kind::kUnnamed, false},
+      {"CreateNew", EACCES, 70, Kind::kNamed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    FailOnly(c.operation, c.error);
+    tree.File(kTarget, kEarlier);
+    const bool made = c.both || c.onlyFor == kind;
+    EXPECT_EQ(Replace(platform, kNew), made ? c.number : 0);
+    EXPECT_EQ(tree.Read(kTarget), made ? kEarlier : kNew);
+    EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+  }
+}
+
+// A file-size limit reached within the last write: the short write is
+// continued, meets the limit (SIGXFSZ is ignored) and fails the run.
+TEST_P(ReplacingFileTest, AFileSizeLimitFailsTheRun) {
+  tree.File(kTarget, kEarlier);
+  const std::string report(128 * 1024, 'a');
+  EXPECT_EXIT(
+      {
+        dos::InstallFatalSignalHandlers();
+        rlimit limit{};
+        limit.rlim_cur = 92160;  // ulimit -f 90
+        limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(Replace(platform, report));
+      },
+      ::testing::ExitedWithCode(57), "");
+  EXPECT_EQ(tree.Read(kTarget), kEarlier);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+}
+
+// When the handler may find the file: while it is written, just after it got
+// its name, and just after its rename.
+enum class Moment { kWriting, kNamed, kRenamed };
+
+// Whatever fatal signal ends the run, and whenever, nothing is left but the
+// one report, earlier or new; and a file of another run that takes the name
+// just given up is not the handler's to remove.
+TEST_P(ReplacingFileTest, AFatalSignalLeavesNoFileBehind) {
+  const std::string other = "another run's";
+  for (const int signal : {SIGTERM, SIGUSR1, SIGALRM, SIGXCPU, SIGVTALRM}) {
+    for (const Moment moment : {Moment::kWriting, Moment::kNamed, Moment::kRenamed}) {
+      SCOPED_TRACE(::testing::Message() << "signal " << signal << ", moment " << int(moment));
+      tree.File(kTarget, kEarlier);
+      EXPECT_EXIT(
+          {
+            dos::InstallFatalSignalHandlers();
+            platform.fault = [&](std::string_view operation, const std::string&) {
+              if (kind == Kind::kNamed && operation == "CreateUnnamed") return EOPNOTSUPP;
+              if (moment == Moment::kWriting && operation == "Write") std::raise(signal);
+              return 0;
+            };
+            platform.after = [&](std::string_view operation, const std::string& path) {
+              if (moment == Moment::kNamed && (operation == "CreateNew" || operation == "Link")) {
+                std::raise(signal);
+              }
+              if (moment == Moment::kRenamed && operation == "Rename") {
+                std::ofstream(path) << other;
+                std::raise(signal);
+              }
+            };
+            Replace(platform, kNew);
+            ::_exit(0);
+          },
+          ::testing::ExitedWithCode(128 + signal), "");
+      EXPECT_EQ(tree.Read(kTarget), moment == Moment::kRenamed ? kNew : kEarlier);
+      std::vector<std::string> others = tree.Entries();
+      std::erase(others, kTarget);
+      if (moment == Moment::kRenamed) {
+        ASSERT_EQ(others.size(), 1u);
+        EXPECT_EQ(tree.Read(others[0]), other);
+        fs::remove(tree.Root() / others[0]);
+      } else {
+        EXPECT_EQ(others, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// Killed outright while the report is written: a file without a name goes
+// with the process, and the next run works as ever.
+TEST(ReplacingFileKillTest, ASigkillLeavesNothingWhereFilesHaveNoName) {
+  TempTree tree;
+  WorkingDirectory here(tree.Root());
+  if (!UnnamedFilesWork()) GTEST_SKIP() << "no files without a name here";
+  tree.File(kTarget, kEarlier);
+  FakePlatform platform;
+  EXPECT_EXIT(
+      {
+        platform.fault = [](std::string_view operation, const std::string&) {
+          if (operation == "Write") ::kill(::getpid(), SIGKILL);
+          return 0;
+        };
+        Replace(platform, kNew);
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+  EXPECT_EQ(tree.Read(kTarget), kEarlier);
+  platform.fault = nullptr;
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  EXPECT_EQ(tree.Read(kTarget), kNew);
+}
+
+}  // namespace
+}  // namespace grpaudit
