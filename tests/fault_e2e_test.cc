@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -109,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{
             "Makewild", "MAKEWILD.DAT", "", {{22, "ECode error: 261, Element: 5000"}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A MAKEWILD.DAT that is a named pipe (or any file that is not a regular
+// one) is refused at once with the access failure; nothing waits for a
+// writer that never comes.
+TEST(ConfigurationFileTest, ANamedPipeIsRefusedAtOnce) {
+  RunDirectory dir;
+  dir.File("GRPAUDIT.RPT", kEarlierReport);
+  const fs::path makewild = dir.Root() / "MAKEWILD.DAT";
+  fs::remove(makewild);
+  ASSERT_EQ(::mkfifo(makewild.c_str(), 0600), 0);
+  PtyOptions options;
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  options.timeoutMs = 5000;
+  const auto start = std::chrono::steady_clock::now();
+  PipeResult run = RunWithPipes(options);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("ECode error: 261, Element: 5000"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+}
 
 struct ScanSignalCase {
   const char* name;

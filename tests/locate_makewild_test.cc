@@ -1,16 +1,21 @@
 #include "wildcat/locate_makewild.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/process_end.h"
 #include "fakes.h"
+#include "makewild_builder.h"
 #include "run_phase.h"
 #include "temp_tree.h"
+#include "wildcat/read_configuration.h"
 
 namespace grpaudit {
 namespace {
@@ -124,6 +129,40 @@ TEST(LocateMakewildTest, Places) {
                                              : ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<";
       EXPECT_EQ(h.ErrorRow(22), row22);
     }
+  }
+}
+
+// A current directory deeper than the host's longest path (PATH_MAX) is a
+// place like any other: the file found there is read too.
+TEST(LocateMakewildTest, ACurrentDirectoryDeeperThanTheLongestPath) {
+  TempTree tree;
+  WorkingDirectory back(tree.Root());
+  // The host takes no path this long at once, so the tree is made, and
+  // taken down again, one step at a time.
+  const std::string step(200, 'd');
+  constexpr int kDepth = 25;
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(::mkdir(step.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(step.c_str()), 0);
+  }
+  std::ofstream("MAKEWILD.DAT", std::ios::binary) << testing::Makewild{}.Bytes();
+
+  Harness h;
+  h.state.elementInHand = 5000;
+  std::string found;
+  std::string board;
+  std::optional<int> end = RunPhase(h.state, [&] {
+    found = LocateMakewild(h.platform, h.state.services);
+    board = ReadConfiguration(h.platform, h.state.services, 0x40).boardName;
+  });
+  EXPECT_FALSE(end.has_value()) << h.ErrorRow(22);
+  EXPECT_GT(found.size(), std::size_t{kDepth * 201});
+  EXPECT_EQ(board, "Example Board");
+
+  ::unlink("MAKEWILD.DAT");
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(::chdir(".."), 0);
+    ::rmdir(step.c_str());
   }
 }
 

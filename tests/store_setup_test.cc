@@ -43,6 +43,10 @@ TEST(MemoryPoolTest, SettingAndChanges) {
       {"1e6", 0, 16368, 0},
       {"-5", 0, 16368, 0},
       {" 20000", 0, 16368, 0},
+      {"00000041649", 41649, 0, 41649},  // leading zeros, however many
+      {"0000000000000000001064944", 1064944, 0, 1064944},
+      {"000", 0, 0, 0},
+      {"0002147483648", 0, 16368, 0},
   };
   for (const Case& c : cases) {
     testing::FakePlatform platform;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos/platform.h"
 
@@ -14,9 +15,14 @@ constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 // The setting's value in bytes, or nullopt when it is not a plain number
 // that fits.
 std::optional<std::int32_t> ParseBytes(const std::string& text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
+  // Leading zeros change nothing, however many there are; only the digits
+  // after them count towards the length that can still fit.
+  const std::size_t first = text.find_first_not_of('0');
+  const std::string_view digits =
+      first == std::string::npos ? std::string_view("0") : std::string_view(text).substr(first);
+  if (digits.size() > 10) return std::nullopt;
   std::int64_t value = 0;
-  for (char c : text) {
+  for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }

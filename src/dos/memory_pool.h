@@ -14,9 +14,9 @@ inline constexpr std::int32_t kDefaultPoolBytes = 1064944;
 
 class MemoryPool {
  public:
-  // Reads GRPAUDIT_MEMORY through `platform`: decimal digits only; unset or
-  // empty gives the default. Any other value makes a pool that honours no
-  // change.
+  // Reads GRPAUDIT_MEMORY through `platform`: decimal digits only, leading
+  // zeros allowed; unset or empty gives the default. Any other value makes a
+  // pool that honours no change.
   explicit MemoryPool(Platform& platform);
 
   // The pool's size in bytes.

@@ -58,11 +58,13 @@ std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) 
   }
 
   const std::string notFound = std::string("Unable to locate ") + kMakewild + " in the DOS path.";
-  std::string searchDir(dos::kMaxPathLength, ' ');
+  // Room for the current directory however deep it is: the file may sit in it.
+  const std::size_t room = services.DirectoryRoom();
+  std::string searchDir(room, ' ');
   std::int16_t function = kCurrentDirectoryFunction, drive = 0, attribute = 0, status = 0;
   services.CurrentDirectory(function, drive, searchDir, status);
   if (Count(platform, kMakewild) == 0) {
-    searchDir.assign(dos::kMaxPathLength, ' ');
+    searchDir.assign(room, ' ');
     std::string name = std::string(kMakewild) + '\0';
     services.SearchPath(name, attribute, searchDir, status);
   }
