@@ -21,6 +21,7 @@
 #include "log_fixtures.h"
 #include "pty_harness.h"
 #include "run_directory.h"
+#include "terminfo_fixtures.h"
 
 namespace grpaudit::testing {
 namespace {
@@ -219,6 +220,31 @@ TEST(BadInputTest, ALogOfRandomBytes) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(BodyOf(dir.Read("GRPAUDIT.RPT")), ReportBody(names));
+}
+
+// A crafted terminal description: a cursor movement that takes its numbers
+// as text once crashed the start-up, and fifty seconds of padding on the
+// colour reset went into every colour sequence. Now the first is a terminal
+// that cannot be drawn on (plain mode), and the padding is dropped.
+TEST(BadInputTest, ACraftedTerminalDescription) {
+  RunDirectory dir;
+  const fs::path terminfo = dir.Root() / "terminfo";
+  ASSERT_TRUE(CompileTerminfo(terminfo, std::string(kTextParameters) + kAbsurdPadding));
+  for (const char* term : {"crafted", "padded"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.args = {"uucp.log"};
+    options.environment = TerminalEnvironment(term);
+    options.environment.push_back("TERMINFO=" + terminfo.string());
+    options.directory = dir.Name();
+    options.timeoutMs = 20000;
+    PtyResult run = RunInPty(options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_LT(run.elapsedSeconds, 10.0);
+    EXPECT_LT(run.output.size(), 64u * 1024);
+    EXPECT_NE(run.output.find("GRPAUDIT operation is complete"), std::string::npos);
+    EXPECT_NE(dir.Read("GRPAUDIT.RPT").find("alt.test"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -16,11 +16,13 @@ bool Load(const char* name, int fd);
 int Number(const char* capability);
 // A boolean capability ("am", "xenl").
 bool Flag(const char* capability);
-// True when string capability `capability` ("cup", "setaf") is present.
+// True when string capability `capability` ("cup", "setaf") is present and
+// takes the numbers terminfo defines for it, and nothing else.
 bool Has(const char* capability);
 
 // Appends string capability `capability` with its parameters expanded and
-// its padding applied; nothing when absent.
+// its padding applied (a delay beyond reason left out); nothing when absent
+// or when it would take more numbers than given, or text.
 void Append(std::string& out, const char* capability);
 void Append(std::string& out, const char* capability, int p1);
 void Append(std::string& out, const char* capability, int p1, int p2);
