@@ -4,8 +4,13 @@
 // --version, a name that matches nothing, and which of several files whose
 // names differ only in case is read.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +21,8 @@
 
 namespace grpaudit::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kProgress =
     "Reading MAKEWILD.DAT info\n"
@@ -217,6 +224,73 @@ TEST_P(PlainOnTerminalTest, NoScreenIsDrawn) {
   EXPECT_EQ(run.output.find('\x1B'), std::string::npos);
   EXPECT_EQ(run.output, WithTerminalLineEnds(kProgress));
   EXPECT_TRUE(run.echoAfterExit);
+}
+
+// A reader that stops reading (| head -1, | true), a full disk, a closed
+// stdout: the progress lines are lost, never the report, and the status is
+// the job's. No progress line ends up in a file the program writes.
+TEST(PlainModeTest, ProgressThatCannotBeWrittenNeverStopsTheJob) {
+  for (const auto& [to, name] :
+       {std::pair{Stdout::kGonePipe, "| true"}, std::pair{Stdout::kFull, ">/dev/full"},
+        std::pair{Stdout::kClosed, ">&-"}}) {
+    SCOPED_TRACE(name);
+    RunDirectory dir;
+    dir.File("GRPAUDIT.RPT", "an earlier report\r\n");
+    PtyOptions options;
+    options.args = {"uucp.log"};
+    options.environment = TerminalEnvironment();
+    options.directory = dir.Name();
+    PipeResult run = RunWithPipes(options, to);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string report = dir.Read("GRPAUDIT.RPT");
+    EXPECT_NE(report.find("alt.test\r\ncomp.misc\r\n\r\n<eof>\r\n"), std::string::npos);
+    EXPECT_EQ(report.find("Reading"), std::string::npos);
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+
+    // A run that fails still fails, and says why on stderr.
+    fs::remove(dir.Root() / "MAKEWILD.DAT");
+    run = RunWithPipes(options, to);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("Unable to locate MAKEWILD.DAT in the DOS path."), std::string::npos);
+  }
+}
+
+// Each progress line is out before its phase starts: with 2>&1 it comes
+// before the phase's error lines, and a run killed in the middle of a phase
+// has shown the line of that phase.
+TEST(PlainModeTest, EachProgressLineIsOutBeforeItsPhase) {
+  RunDirectory dir;
+  fs::remove(dir.Root() / "MAKEWILD.DAT");
+  PtyOptions options;
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  PipeResult run = RunWithPipes(options, Stdout::kSameAsStderr);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out.rfind("Reading MAKEWILD.DAT info\n", 0), 0u) << run.out;
+
+  RunDirectory waiting;
+  const fs::path log = waiting.Root() / "UUCP.LOG";
+  fs::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  options.directory = waiting.Name();
+  PtyInput term;
+  term.whenScreenShows = "Large logs may take several minutes ...\n";
+  term.afterMs = 200;
+  term.signal = SIGTERM;
+  options.inputs = {term};
+  options.timeoutMs = 10000;
+  run = RunWithPipes(options, Stdout::kSameAsStderr);
+  ::close(writer);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(
+      run.out,
+      "Reading MAKEWILD.DAT info\nReading UUCP.LOG\nLarge logs may take several minutes ...\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PlainOnTerminalTest,

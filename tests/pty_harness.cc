@@ -284,7 +284,7 @@ PtyResult RunInPty(const PtyOptions& options) {
   return result;
 }
 
-PipeResult RunWithPipes(const PtyOptions& options) {
+PipeResult RunWithPipes(const PtyOptions& options, Stdout stdoutTo) {
   PipeResult result;
   std::vector<std::string> argv{options.program};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
@@ -299,13 +299,23 @@ PipeResult RunWithPipes(const PtyOptions& options) {
     ::close(out[1]);
     return result;
   }
+  if (stdoutTo == Stdout::kGonePipe) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
   const Clock::time_point start = Clock::now();
   pid_t child = ::fork();
   if (child == 0) {
     int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 ||
+        ::dup2(stdoutTo == Stdout::kSameAsStderr ? out[1] : err[1], 2) < 0) {
       ::_exit(125);
     }
+    if (stdoutTo == Stdout::kFull) {
+      const int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0 || ::dup2(full, 1) < 0) ::_exit(125);
+    }
+    if (stdoutTo == Stdout::kClosed) ::close(1);
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
     DefaultFatalSignals();
     ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
@@ -315,8 +325,20 @@ PipeResult RunWithPipes(const PtyOptions& options) {
   ::close(err[1]);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = child > 0 ? 2 : 0;
+  int open = child > 0 ? (out[0] >= 0 ? 2 : 1) : 0;
+  std::size_t next = 0;
+  Clock::time_point previous = start;
   while (open > 0 && MillisecondsSince(start) <= options.timeoutMs) {
+    while (next < options.inputs.size() && options.inputs[next].signal == 0) ++next;
+    if (next < options.inputs.size()) {
+      const PtyInput& input = options.inputs[next];
+      if (MillisecondsSince(previous) >= input.afterMs &&
+          result.out.find(input.whenScreenShows) != std::string::npos) {
+        ::kill(child, input.signal);
+        previous = Clock::now();
+        ++next;
+      }
+    }
     if (::poll(fds, 2, 50) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -96,7 +96,16 @@ struct PtyResult {
 PtyResult RunInPty(const PtyOptions& options);
 
 // The same run without a terminal: stdin /dev/null, stdout and stderr each
-// a pipe (rows, columns, inputs and outputSuspended do not apply).
+// a pipe, or stdout elsewhere as `stdoutTo` says. Of the inputs only the
+// signals apply, sent when stdout (or, with kSameAsStderr, both) shows
+// `whenScreenShows`; rows, columns and outputSuspended do not.
+enum class Stdout {
+  kPipe,
+  kSameAsStderr,  // 2>&1: both into the pipe of `out`, in the order written
+  kGonePipe,      // a pipe whose reader has gone before the start (| true)
+  kFull,          // >/dev/full
+  kClosed,        // >&-
+};
 struct PipeResult {
   std::string out;
   std::string err;
@@ -104,7 +113,7 @@ struct PipeResult {
   bool timedOut = false;
   long peakRssKiB = 0;  // the child's largest resident set
 };
-PipeResult RunWithPipes(const PtyOptions& options);
+PipeResult RunWithPipes(const PtyOptions& options, Stdout stdoutTo = Stdout::kPipe);
 
 // A typical environment: TERM `term`, a UTF-8 locale, PATH and HOME.
 std::vector<std::string> TerminalEnvironment(const std::string& term = "xterm-256color");
