@@ -5,6 +5,11 @@
 // is written as its CP437 glyph (UTF-8, or an ASCII stand-in outside a UTF-8
 // locale), as the full screen would show it, so a path or a log line can
 // never put a control sequence on the output.
+//
+// Each line is flushed before the call returns, so it is out before its
+// phase starts, in order with the other stream, and kept if the run is
+// killed. A stream that fails a write (a reader that has gone, a full disk,
+// a closed descriptor) gets no further lines; the job goes on.
 
 #include <cstdio>
 #include <string_view>
@@ -27,10 +32,13 @@ class PlainProgress final : public Progress {
   void HelpLine(std::string_view text) override;
 
  private:
-  void WriteLine(std::FILE* stream, std::string_view line) const;
+  // Writes `line` to `stream` unless `failed`, which a failing write sets.
+  void WriteLine(std::FILE* stream, bool& failed, std::string_view line) const;
 
   std::FILE* out_;
   std::FILE* err_;
+  bool outFailed_ = false;
+  bool errFailed_ = false;
   GlyphSet glyphs_;
 };
 
