@@ -10,9 +10,11 @@ set -euo pipefail
 # What building and installing grpaudit needs.
 program_packages=(g++ cmake make pkg-config libncurses-dev)
 # The rest of what the test command needs: the test libraries, clang's
-# sanitizers and libFuzzer, python3 for the benchmark, and dpkg-dev and file,
-# with which cpack works out the .deb's dependencies.
-test_packages=(libgtest-dev libvterm-dev clang libclang-rt-14-dev python3 dpkg-dev file)
+# sanitizers and libFuzzer, python3 for the benchmark, dpkg-dev and file,
+# with which cpack works out the .deb's dependencies, and ncurses-bin, whose
+# tic compiles the tests' crafted terminal descriptions.
+test_packages=(libgtest-dev libvterm-dev clang libclang-rt-14-dev python3 dpkg-dev file
+               ncurses-bin)
 
 [ $# -eq 0 ] && set -- program
 wanted=()
