@@ -24,9 +24,10 @@ class Platform;
 }
 
 // The report phase: sorts the names of `groups` in their store and writes the
-// report for board `boardName`. The report is written under a temporary name
-// and renamed over GRPAUDIT.RPT only when it is complete; a failure leaves an
-// earlier report as it was. An existing GRPAUDIT.RPT that may not be written
+// report for board `boardName`. The report is written without a name (or
+// under a random one) and renamed over GRPAUDIT.RPT only when it is complete,
+// with the earlier report's mode and owner; a failure leaves an earlier report
+// as it was. An existing GRPAUDIT.RPT that may not be written
 // is refused (failure 70). File failures throw a platform Failure with the
 // text "Problem writing GRPAUDIT.RPT"; a failing sort an explained Failure
 // with that text and the sort's status; a failing fetch a service Failure.
