@@ -7,13 +7,15 @@
 #   scripts/bootstrap.sh SET...    sets: program (default), test
 set -euo pipefail
 
-# What building and installing grpaudit needs.
-program_packages=(g++ cmake make pkg-config libncurses-dev)
+# What building and installing grpaudit needs (libxxhash-dev: the seeded
+# hash of the index of names).
+program_packages=(g++ cmake make pkg-config libncurses-dev libxxhash-dev)
 # The rest of what the test command needs: the test libraries, clang's
-# sanitizers and libFuzzer, python3 for the benchmark, dpkg-dev and file,
+# sanitizers and libFuzzer, python3 and time for the benchmark (time gives
+# the peak memory of each run), dpkg-dev and file,
 # with which cpack works out the .deb's dependencies, and ncurses-bin, whose
 # tic compiles the tests' crafted terminal descriptions.
-test_packages=(libgtest-dev libvterm-dev clang libclang-rt-14-dev python3 dpkg-dev file
+test_packages=(libgtest-dev libvterm-dev clang libclang-rt-14-dev python3 time dpkg-dev file
                ncurses-bin)
 
 [ $# -eq 0 ] && set -- program

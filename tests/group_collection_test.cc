@@ -122,6 +122,32 @@ TEST(GroupIndexTest, NamesDifferingInOneByteAreDifferent) {
   EXPECT_EQ(index.Find(""), 0);
 }
 
+// Names from strangers may be chosen to collide: a hash that let the last
+// bytes of a long name go unheard put all of these into one run of slots, so
+// that every look-up read thousands of them.
+TEST(GroupIndexTest, NamesDifferingOnlyInTheirLastBytesSpreadOut) {
+  GroupIndex index;
+  std::vector<std::string> names;
+  for (int x = 0; x < 100; ++x) {
+    for (int y = 0; y < 50; ++y) {
+      names.push_back("alt.binaries.group." + std::string{static_cast<char>('!' + x)} +
+                      static_cast<char>('0' + y));
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    index.Add(names[i], static_cast<std::int16_t>(i + 1));
+  }
+  std::size_t most = 0, total = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(index.Find(names[i]), static_cast<std::int16_t>(i + 1));
+    const std::size_t probes = index.Probes(names[i]);
+    most = std::max(most, probes);
+    total += probes;
+  }
+  EXPECT_LT(most, 40u);
+  EXPECT_LT(total, names.size() * 2);  // one or two slots a look-up on average
+}
+
 std::string Numbered(int n) { return "news.group." + std::to_string(n); }
 
 TEST(GroupCollectionTest, FiveThousandNamesFitAndTheNextNewOneEndsTheRun) {

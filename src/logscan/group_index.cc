@@ -1,56 +1,24 @@
 #include "logscan/group_index.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <stdexcept>
+
+// The whole hash inline: a look-up runs once per name of the log, and a call
+// into the library would cost as much as hashing a short name.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace grpaudit {
 namespace {
 
-constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;  // 2^64 / golden ratio, odd
-
-// Bytes in the machine's order: the hash need not agree between machines.
+// Bytes in the machine's order: the comparison need not agree between
+// machines.
 std::uint64_t Load8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
-}
-std::uint32_t Load4(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// The name's bytes as words of eight, the last overlapping the one before;
-// shorter names as two overlapping halves or three single bytes. Every byte
-// lands in some word, and the length is hashed too, so names that differ
-// give different word sequences.
-template <typename Visit>
-void ForEachWord(std::string_view name, Visit visit) {
-  const char* p = name.data();
-  const std::size_t n = name.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) visit(Load8(p + i));
-    visit(Load8(p + n - 8));
-  } else if (n >= 4) {
-    visit(std::uint64_t{Load4(p)} << 32 | Load4(p + n - 4));
-  } else if (n > 0) {
-    const auto byte = [p](std::size_t i) {
-      return std::uint64_t{static_cast<unsigned char>(p[i])};
-    };
-    visit(byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
-  }
-}
-
-// One multiplication per word, independent of each other, and one to mix
-// them: a typical name of 10-30 characters costs a few cycles. The library's
-// string hash costs several times as much, and the look-up runs once per name
-// of the log.
-std::uint32_t HashOf(std::string_view name) {
-  std::uint64_t h = name.size();
-  ForEachWord(name, [&h](std::uint64_t word) { h = std::rotl(h, 23) ^ (word * kMultiplier); });
-  return static_cast<std::uint32_t>((h * kMultiplier) >> 32);
 }
 
 // `stored` and `name` have the same length.
@@ -68,18 +36,41 @@ bool SameBytes(const char* stored, std::string_view name) {
 
 }  // namespace
 
-std::int16_t GroupIndex::Find(std::string_view name) const {
-  if (slots_.empty()) return 0;
+GroupIndex::GroupIndex() {
+  std::random_device device;
+  seed_ = std::uint64_t{device()} << 32 | device();
+}
+
+// 32 bits are plenty: the table never holds more than a few thousand names.
+std::uint32_t GroupIndex::HashOf(std::string_view name) const {
+  return static_cast<std::uint32_t>(XXH3_64bits_withSeed(name.data(), name.size(), seed_));
+}
+
+// The slot that holds `name`, or the free slot where the probe ended;
+// `probes` counts the slots read.
+const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::size_t& probes) const {
   const std::uint32_t hash = HashOf(name);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    ++probes;
     const Slot& slot = slots_[i];
-    if (slot.element == 0) return 0;
-    if (slot.hash == hash && slot.name.length == name.size() &&
-        SameBytes(names_.data() + slot.name.offset, name)) {
-      return slot.element;
+    if (slot.element == 0 || (slot.hash == hash && slot.name.length == name.size() &&
+                              SameBytes(names_.data() + slot.name.offset, name))) {
+      return slot;
     }
   }
+}
+
+std::int16_t GroupIndex::Find(std::string_view name) const {
+  if (slots_.empty()) return 0;
+  std::size_t probes = 0;
+  return Locate(name, probes).element;
+}
+
+std::size_t GroupIndex::Probes(std::string_view name) const {
+  std::size_t probes = 0;
+  if (!slots_.empty()) Locate(name, probes);
+  return probes;
 }
 
 void GroupIndex::Add(std::string_view name, std::int16_t element) {

@@ -4,6 +4,10 @@
 // every stored name, so a scan costs time in proportion to the log. The
 // index keeps its own copy of the names; the store's copies stay where the
 // report's sort needs them.
+//
+// The names come from the headers of articles that strangers wrote, so the
+// hash (XXH3) is keyed with a seed drawn afresh for every index: nobody can
+// choose names that fall into one slot.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,7 @@ namespace grpaudit {
 
 class GroupIndex {
  public:
+  GroupIndex();
   // The element that holds `name`, or 0 when none does.
   std::int16_t Find(std::string_view name) const;
   // Records `name`, not recorded yet, as element `element` (1 or more). The
@@ -25,6 +30,9 @@ class GroupIndex {
   std::string_view Name(std::int16_t element) const;
   // Forgets every name.
   void Clear();
+  // How many slots a look-up of `name` reads: 1 for most names. It stays
+  // small whatever the names, which is what keeps crafted names harmless.
+  std::size_t Probes(std::string_view name) const;
 
  private:
   // Where a name lies in names_.
@@ -41,12 +49,15 @@ class GroupIndex {
     std::int16_t element = 0;  // 0: free
   };
 
+  std::uint32_t HashOf(std::string_view name) const;
+  const Slot& Locate(std::string_view name, std::size_t& probes) const;
   void Place(const Slot& slot);
 
   std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
   std::vector<Entry> entries_;  // by element
   std::string names_;           // every recorded name, back to back
   std::size_t count_ = 0;
+  std::uint64_t seed_;
 };
 
 }  // namespace grpaudit
