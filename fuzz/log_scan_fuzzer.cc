@@ -94,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzz::Check;
   if (size < 4) return 0;
   const std::size_t blockSize = 1 + (data[0] | (data[1] & 0x1F) << 8);
-  const std::size_t holdLimit = data[2] < 128 ? 21 + data[2] % 48 : LogReader::kDefaultHoldLimit;
   const bool seekable = (data[3] & 1) != 0;
   const std::size_t readCap = data[3] >> 1 == 0 ? SIZE_MAX : data[3] >> 1;
   const std::string_view log(reinterpret_cast<const char*>(data) + 4, size - 4);
@@ -106,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GroupCollection groups(testing::SetUpNewsgroupStore());
   bool ended = false;
   try {
-    LogReader reader(file, fuzz::kLogFd, blockSize, holdLimit);
-    std::string listText;
-    while (reader.NextReport(listText)) SplitGroupList(listText, groups, spinner);
+    testing::ReportCollector collector;
+    LogReader reader(file, fuzz::kLogFd, blockSize);
+    reader.Read(collector);
+    for (const std::string& list : collector.reports) SplitGroupList(list, groups, spinner);
   } catch (const Failure& failure) {
     Check(failure.status == 8 && failure.element == 5001, "the 5,001st name is refused");
     ended = true;

@@ -66,6 +66,23 @@ inline std::vector<std::string> ReferenceNames(std::string_view log) {
   return names;
 }
 
+// The kept texts as the reader hands them on.
+class ReportCollector : public ReportSink {
+ public:
+  void Pending(std::string_view text) override { text_.append(text); }
+  void Counted(std::string_view text) override {
+    text_.append(text);
+    reports.push_back(text_);
+    text_.clear();
+  }
+  void Dropped() override { text_.clear(); }
+
+  std::vector<std::string> reports;
+
+ private:
+  std::string text_;
+};
+
 // Sets up store `number` as the program's newsgroup store: indexes up to
 // 5,000 in the largest block. Returns the store's number.
 inline std::int16_t SetUpNewsgroupStore(std::int16_t number = 1) {

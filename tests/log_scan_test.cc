@@ -34,19 +34,18 @@ using testing::TempTree;
 const std::string M(kNotExistMarker);
 
 std::vector<std::string> ReadReports(FakePlatform& platform, const std::string& path,
-                                     std::size_t blockSize, std::size_t holdLimit) {
+                                     std::size_t blockSize) {
   int fd = -1;
   EXPECT_EQ(platform.OpenRead(path, fd), 0);
-  std::vector<std::string> reports;
-  std::string text;
-  LogReader reader(platform, fd, blockSize, holdLimit);
-  while (reader.NextReport(text)) reports.push_back(text);
+  testing::ReportCollector collector;
+  LogReader reader(platform, fd, blockSize);
+  reader.Read(collector);
   platform.Close(fd);
-  return reports;
+  return collector.reports;
 }
 
 // The real files, but the log (the file opened for reading) cannot seek, as
-// a pipe; the reader's temporary file can.
+// a pipe.
 class PipePlatform : public FakePlatform {
  public:
   int OpenRead(const std::string& path, int& fd) override {
@@ -104,18 +103,15 @@ TEST(LogReaderTest, LineRulesWhereverTheBlocksEnd) {
     EXPECT_EQ(ReferenceReports(c.log), c.reports);
     const std::string path = tree.File("log", c.log).string();
     for (std::size_t block = 1; block <= c.log.size() + 1; ++block) {
-      for (std::size_t hold : {std::size_t{21}, std::size_t{30}, LogReader::kDefaultHoldLimit}) {
-        ASSERT_EQ(ReadReports(platform, path, block, hold), c.reports)
-            << "block " << block << ", hold " << hold;
-      }
+      ASSERT_EQ(ReadReports(platform, path, block), c.reports) << "block " << block;
     }
   }
 }
 
 // Random logs built from the pieces that matter (line ends, NULs, Ctrl-Z,
-// parts of the marker), read in blocks of every kind of size, with the line
-// held whole or let go early, from a file that can seek and from one that
-// cannot: always what the plain reading gives.
+// parts of the marker, the pair the search looks for), read in blocks of
+// every kind of size, from a file that can seek and from one that cannot:
+// always what the plain reading gives.
 TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
   const std::vector<std::string> pieces = {"\r",
                                            "\n",
@@ -129,6 +125,7 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
                                            M,
                                            M,
                                            "do(es)",
+                                           "(" + std::string(9, 'q') + "x",
                                            " do(e",
                                            "s) not exist in ",
                                            "xx alt.test, comp.misc",
@@ -148,18 +145,16 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
     }
     const std::vector<std::string> expected = ReferenceReports(log);
     const std::string path = tree.File("log", log).string();
-    for (std::size_t block : {1, 2, 3, 7, 20, 64, 4096}) {
-      for (std::size_t hold : {21, 33, 1 << 20}) {
-        ASSERT_EQ(ReadReports(seekable, path, block, hold), expected) << round << "/" << block;
-        ASSERT_EQ(ReadReports(pipe, path, block, hold), expected) << round << "/" << block;
-      }
+    for (std::size_t block : {1, 2, 3, 7, 20, 21, 22, 33, 64, 4096}) {
+      ASSERT_EQ(ReadReports(seekable, path, block), expected) << round << "/" << block;
+      ASSERT_EQ(ReadReports(pipe, path, block), expected) << round << "/" << block;
     }
   }
 }
 
-// From a pipe, the front of a line held past the hold limit goes to the
-// temporary file, and comes back from there when the marker turns up late.
-TEST(LogReaderTest, APipesLongLinesGoThroughTheTemporaryFile) {
+// Long lines from a pipe: read once, with no seek and no file written, so
+// the late marker's list comes from what streamed past.
+TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
   // The line's text from its third character on, and the line itself.
   const std::string kept = " " + std::string(100, 'y') + "\n\r(" + std::string(60, 'z');
   const std::string longLine = "xx" + kept.substr(0, 101) + "\0"s + kept.substr(101);
@@ -179,45 +174,16 @@ TEST(LogReaderTest, APipesLongLinesGoThroughTheTemporaryFile) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(ReferenceReports(c.log), c.reports);
     const std::string path = tree.File("log", c.log).string();
-    for (std::size_t block : {1, 7, 64}) {  // a line within one block is never held
+    for (std::size_t block : {1, 7, 64}) {
       PipePlatform pipe;
-      int temporaries = 0, writes = 0;
+      int others = 0;
       pipe.fault = [&](std::string_view operation, const std::string&) {
-        temporaries += operation == "CreateTemporary";
-        writes += operation == "Write";
+        others += operation != "OpenRead" && operation != "Read" && operation != "Close";
         return 0;
       };
-      EXPECT_EQ(ReadReports(pipe, path, block, 30), c.reports) << "block " << block;
-      EXPECT_EQ(temporaries, 1);
-      EXPECT_GT(writes, 0);
+      EXPECT_EQ(ReadReports(pipe, path, block), c.reports) << "block " << block;
+      EXPECT_EQ(others, 0);
     }
-  }
-}
-
-TEST(LogReaderTest, FailingToKeepAPipesLineIsAReadFailure) {
-  TempTree tree;
-  const std::string path = tree.File("log", std::string(100, 'y') + M + "X\r\n").string();
-  for (const auto& [operation, error, number] :
-       {std::tuple{"CreateTemporary", EMFILE, 67}, std::tuple{"Write", ENOSPC, 61}}) {
-    SCOPED_TRACE(operation);
-    PipePlatform pipe;
-    pipe.fault = [&, operation = std::string_view(operation), error = error](
-                     std::string_view called, const std::string&) {
-      return called == operation ? error : 0;
-    };
-    int fd = -1;
-    ASSERT_EQ(pipe.OpenRead(path, fd), 0);
-    std::int16_t failure = 0;
-    try {
-      LogReader reader(pipe, fd, 16, 30);
-      std::string text;
-      while (reader.NextReport(text)) {
-      }
-    } catch (const Failure& f) {
-      failure = f.number;
-    }
-    pipe.Close(fd);
-    EXPECT_EQ(failure, number);
   }
 }
 
@@ -265,26 +231,54 @@ class LongLineLog : public FakePlatform {
   std::string tail_ = "\r\n" + CountingLine("after");
 };
 
-TEST(LogReaderTest, ALongLineCostsMemoryOnlyUpToItsMarker) {
-  constexpr std::size_t kLine = 256u << 20;
-  {
-    LongLineLog log(kLine, 0);
-    testing::ResetLargestAllocation();
-    EXPECT_EQ(ReadReports(log, "log", LogReader::kDefaultBlockSize, LogReader::kDefaultHoldLimit),
-              std::vector<std::string>{"after "});
-    EXPECT_LT(testing::LargestAllocation(), std::size_t{4} << 20);
+// Takes the list text of a long line without keeping it: its length, and
+// where its first character other than 'y' is.
+class LengthSink : public ReportSink {
+ public:
+  void Pending(std::string_view text) override { Take(text); }
+  void Counted(std::string_view text) override {
+    Take(text);
+    reports.push_back({length_, firstOther_});
+    length_ = 0;
+    firstOther_ = std::string::npos;
   }
-  {
-    constexpr std::size_t kMarkerAt = 3u << 20;
-    LongLineLog log(16u << 20, kMarkerAt);
+  void Dropped() override {
+    length_ = 0;
+    firstOther_ = std::string::npos;
+  }
+
+  std::vector<std::pair<std::size_t, std::size_t>> reports;
+
+ private:
+  void Take(std::string_view text) {
+    const std::size_t other = text.find_first_not_of('y');
+    if (firstOther_ == std::string::npos && other != std::string::npos) {
+      firstOther_ = length_ + other;
+    }
+    length_ += text.size();
+  }
+  std::size_t length_ = 0;
+  std::size_t firstOther_ = std::string::npos;
+};
+
+TEST(LogReaderTest, ALongLineCostsNoMemoryWhereverItsMarkerIs) {
+  constexpr std::size_t kLine = 256u << 20;
+  for (const std::size_t markerAt : {std::size_t{0}, std::size_t{3} << 20, kLine - 100}) {
+    SCOPED_TRACE(markerAt);
+    LongLineLog log(kLine, markerAt);
+    int fd = -1;
+    log.OpenRead("log", fd);
     testing::ResetLargestAllocation();
-    const std::vector<std::string> reports =
-        ReadReports(log, "log", LogReader::kDefaultBlockSize, LogReader::kDefaultHoldLimit);
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].size(), kMarkerAt - 2);
-    EXPECT_EQ(reports[0].find_first_not_of('y'), kMarkerAt - 3);  // the marker's blank
-    EXPECT_EQ(reports[1], "after ");
-    EXPECT_LT(testing::LargestAllocation(), std::size_t{16} << 20);
+    LengthSink sink;
+    LogReader reader(log, fd);
+    reader.Read(sink);
+    EXPECT_LT(testing::LargestAllocation(), std::size_t{1} << 20);
+    ASSERT_EQ(sink.reports.size(), markerAt == 0 ? 1u : 2u);
+    if (markerAt != 0) {
+      EXPECT_EQ(sink.reports[0].first, markerAt - 2);
+      EXPECT_EQ(sink.reports[0].second, markerAt - 3);  // the marker's blank
+    }
+    EXPECT_EQ(sink.reports.back(), std::make_pair(std::size_t{6}, std::size_t{0}));  // "after "
   }
 }
 

@@ -8,20 +8,19 @@
 // without a CR still counts. "Right after" means the next byte of the file, a
 // NUL included.
 //
-// The file is taken in blocks. A line's text is held, without its NULs, only
-// until the first occurrence of the marker is known; the rest of the line is
-// passed over unread. A line that grows beyond the hold limit without the
-// marker keeps only its last 20 characters (a marker may begin there), and if
-// the marker turns up later the text before it is read again from the file.
-// A file that cannot seek (a pipe) cannot be read again: there the text let
-// go is first written to a nameless temporary file, which stands in for the
-// log when the text is read again. So memory is bounded by the block, the
-// hold limit and the kept text itself; the temporary file grows with the
-// longest line that passes the hold limit without a marker.
+// The file is read once, in blocks, from its current position on; it is
+// never read again, and nothing is written. One search per block finds the
+// NULs, a Ctrl-Z and the places where the marker may begin: its '(' and, ten
+// bytes on, its 'x', a pair that no byte value repeated can give and that
+// ordinary text seldom holds. Lines before the next such place cannot count
+// and are passed over in one step, and so is the rest of a line once its
+// first marker is known. The text of a line that may still count streams to
+// the sink as it comes, 20 characters behind the reading (a marker may yet
+// begin among them), so memory is the block and those 20 characters,
+// however long a line is.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,65 +31,67 @@ namespace grpaudit {
 // The text with which wcGATE reports the names before it as missing.
 inline constexpr std::string_view kNotExistMarker = " do(es) not exist in ";
 
+// Where the reader hands the list text of the lines that may count: their
+// characters from the third on, without NULs. A line that counts ends in
+// Counted, whose text ends with the marker's leading blank; a line that gave
+// Pending text and does not count ends in Dropped.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // More text of the line in hand, which may still count.
+  virtual void Pending(std::string_view text) = 0;
+  // The line in hand counts; `text` is the rest of its list text.
+  virtual void Counted(std::string_view text) = 0;
+  // The line in hand does not count: what Pending gave of it is not a list.
+  virtual void Dropped() = 0;
+};
+
 class LogReader {
  public:
   // Measured: larger blocks are slower, as they no longer stay in the CPU's
   // cache between the kernel's copy and the scan.
   static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
-  static constexpr std::size_t kDefaultHoldLimit = 1024 * 1024;
 
-  // Reads from the open file `fd` from its current position (its start).
-  LogReader(dos::Platform& platform, int fd, std::size_t blockSize = kDefaultBlockSize,
-            std::size_t holdLimit = kDefaultHoldLimit);
-  ~LogReader();
+  LogReader(dos::Platform& platform, int fd, std::size_t blockSize = kDefaultBlockSize);
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
-  // Moves on to the next line whose first marker begins at position 5 or later
-  // (positions counted from 1) and leaves its characters 3 to p in `listText`,
-  // p being the marker's position; so the text ends with the marker's leading
-  // blank. False at the end of the input. A failing read, or a failure to
-  // make or write the temporary file, throws a platform Failure.
-  bool NextReport(std::string& listText);
+  // Reads the log to its end and hands what may count to `sink`, in order.
+  // A failing read throws a platform Failure.
+  void Read(ReportSink& sink);
 
  private:
   bool Refill();
-  void OpenLine();
   bool SkipLinesWithoutMarker();
   std::size_t LastSureLineEnd(std::size_t from, std::size_t to) const;
-  std::size_t FindLineEnd(std::size_t from);
-  std::size_t FindMarkerInBlock(std::size_t from, std::size_t to);
-  bool Examine(std::size_t from, std::size_t to, std::string& listText);
-  bool Decide(std::size_t position, const char* text, std::string& listText);
-  void LetGoOfFront();
-  void ReadAgain(std::size_t position, std::string& listText);
-  void ReadBack(int fd, std::size_t count, std::string& listText);
-  void SeekTo(int fd, std::int64_t offset);
+  bool AfterLineLF(std::size_t cr) const;
+  void OpenLine();
+  void EndLine(ReportSink& sink);
+  void ExamineLine(ReportSink& sink);
+  void PassRestOfLine();
+  bool TakeRun(ReportSink& sink, const char* run, std::size_t size, bool endsInMarker);
+  void Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t position,
+            bool counted);
 
   dos::Platform& platform_;
   int fd_;
-  std::size_t holdLimit_;
-  bool seekable_;
-  int spillFd_ = -1;  // the temporary file of a pipe's let-go text; -1: none yet
+  std::size_t blockSize_;
 
   // The block in hand: bytes [pos_, end_) are still to be looked at.
   std::vector<char> block_;
   std::size_t pos_ = 0, end_ = 0;
-  std::int64_t blockOffset_ = 0;  // file offset of block_[0]
-  std::int64_t nextOffset_ = 0;   // file offset of the next read
-  bool inputEnded_ = false;       // end of file or Ctrl-Z reached
-  bool blockHasNul_ = false;
-  std::size_t nextParen_ = 0;  // first '(' at or after the last place asked; 0: not known
+  bool inputEnded_ = false;  // end of file or Ctrl-Z reached
 
   // The line in hand.
   bool lineOpen_ = false;
-  bool takeLF_ = false;          // the last byte was a line-ending CR
-  std::size_t lineStart_ = 0;    // where the line's bytes begin in this block
-  bool lastWasLineLF_ = false;   // the previous block ended with an LF of this line
-  bool decided_ = false;         // the first marker was found: pass over the rest
-  std::string text_;             // the line's text so far, without NULs
-  std::size_t dropped_ = 0;      // characters let go from the front of text_ (and spilled)
-  std::int64_t lineOffset_ = 0;  // file offset of the line's first byte
+  bool takeLF_ = false;                        // the last byte was a line-ending CR
+  std::size_t lineStart_ = 0;                  // where the line's bytes begin in this block
+  bool lastWasLineLF_ = false;                 // the previous block ended with an LF of this line
+  bool decided_ = false;                       // the first marker was found: pass over the rest
+  std::uint64_t chars_ = 0;                    // the line's characters so far, NULs not counted
+  char tail_[kNotExistMarker.size() - 1] = {};  // its last characters, not given yet
+  std::size_t tailSize_ = 0;
+  bool gavePending_ = false;
 };
 
 }  // namespace grpaudit

@@ -1,0 +1,38 @@
+#pragma once
+// Searches within a block of the log that look at each byte once, 32 at a
+// time where the processor has SSE2 (every x86-64), one at a time elsewhere.
+// Each gives `to` when it finds nothing in [from, to).
+
+#include <cstddef>
+
+namespace grpaudit {
+
+// The room a block needs after its last byte, for the searches that read
+// ahead of the place they test. Those bytes may hold anything.
+inline constexpr std::size_t kSearchSlack = 64;
+
+// Two bytes at fixed distances from a place, which together mark where a
+// text may begin. Offsets below 16.
+struct BytePair {
+  std::size_t firstOffset;
+  char first;
+  std::size_t secondOffset;
+  char second;
+};
+
+// The first i in [from, to) where data[i] is a NUL or a Ctrl-Z, or a CR when
+// `crs`, or where `pair` matches (data[i + firstOffset] and
+// data[i + secondOffset]). Reads up to kSearchSlack bytes past `to`.
+std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
+                      const BytePair& pair);
+
+// The first i in [from, to) where data[i] is `a` or `b`.
+std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b);
+
+// The first i in [from, to) where data[i] is not a NUL.
+std::size_t FindNotNul(const char* data, std::size_t from, std::size_t to);
+
+// The last i in [from, to) where data[i] is `c`.
+std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c);
+
+}  // namespace grpaudit
