@@ -1,15 +1,15 @@
 // Any bytes as a wcGATE log, read by the log reader and split into names
 // that go to the distinct collection, as the scan does. The first four bytes
-// choose how: the reader's block size and hold limit, whether the file can
-// seek, and how short the platform's reads are. The log itself is held in
-// memory behind a platform that serves only reads and seeks; from a log that
-// cannot seek, long lines go through the reader's (real) temporary file.
+// choose how: the reader's block size, the store's size (the program's, or
+// a small one that fills up after a few names), whether the file can seek,
+// and how short the platform's reads are. The log itself is held in memory
+// behind a platform that serves only reads.
 //
-// Checks: nothing crashes or throws; the collection is exactly what a plain
-// reading of the line rules gives (the same names in first-met order, or the
-// store's refusal of the 5,001st); and the stored names keep their
-// invariants: distinct, not empty, no blank at either end, maxNameLength the
-// longest; the spinner stepped once per name handed on.
+// Checks: nothing crashes; the collection, the last element, the spinner and
+// any failure of the store (its status and element) are exactly what handing
+// the names of a plain reading of the line rules on one by one gives; and
+// the stored names keep their invariants: distinct, not empty, no blank at
+// either end, maxNameLength the longest.
 
 #include <algorithm>
 #include <cerrno>
@@ -35,38 +35,31 @@ namespace {
 
 constexpr int kLogFd = 1000;
 
-// The log in memory, at descriptor kLogFd; the reader's temporary file is a
-// real one.
+// The log in memory, at descriptor kLogFd.
 class MemoryLog : public testing::FakePlatform {
  public:
   MemoryLog(std::string_view bytes, bool seekable, std::size_t readCap)
       : bytes_(bytes), seekable_(seekable), readCap_(readCap) {}
 
-  int CreateTemporary(int& fd) override {
-    Check(!seekable_ && spillFd_ < 0, "one temporary file, and only for a pipe");
-    const int error = FakePlatform::CreateTemporary(fd);
-    if (error == 0) spillFd_ = fd;
-    return error;
+  int CreateTemporary(int&) override {
+    Check(false, "no temporary file");
+    return EIO;
   }
-  int Write(int fd, const void* data, std::size_t size) override {
-    Check(fd == spillFd_, "writes only the temporary file");
-    return FakePlatform::Write(fd, data, size);
+  int Write(int, const void*, std::size_t) override {
+    Check(false, "nothing written");
+    return EIO;
   }
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
-    if (fd == spillFd_) return FakePlatform::Read(fd, buffer, size, got);
-    Check(fd == kLogFd, "reads only the log and the temporary file");
+    Check(fd == kLogFd, "reads only the log");
     got = std::min({size, readCap_, bytes_.size() - position_});
     std::memcpy(buffer, bytes_.data() + position_, got);
     position_ += got;
     return 0;
   }
-  int Seek(int fd, std::int64_t position) override {
-    if (fd == spillFd_) return FakePlatform::Seek(fd, position);
-    Check(fd == kLogFd, "seeks only in the log and the temporary file");
-    if (!seekable_) return ESPIPE;
-    Check(position >= 0 && static_cast<std::size_t>(position) <= bytes_.size(), "seek in the file");
-    position_ = static_cast<std::size_t>(position);
-    return 0;
+  int Seek(int, std::int64_t) override {
+    Check(seekable_, "no seek in a pipe");
+    Check(false, "the log is read once");
+    return ESPIPE;
   }
 
  private:
@@ -74,8 +67,32 @@ class MemoryLog : public testing::FakePlatform {
   bool seekable_;
   std::size_t readCap_;
   std::size_t position_ = 0;
-  int spillFd_ = -1;
 };
+
+// Sets up store `number`: the program's, or a small one.
+std::int16_t SetUpStore(std::int16_t number, std::uint8_t choice) {
+  if (choice < 128) return testing::SetUpNewsgroupStore(number);
+  std::int16_t function = kStoreSetUp, count = static_cast<std::int16_t>(20 + (choice & 0x3F) * 3);
+  std::int16_t status = 0;
+  std::int32_t budget = count * 5 + 300 + ((choice & 0x40) != 0 ? 2000 : 100);
+  StoreControl(function, number, budget, count, status);
+  Check(status == 0, "the store is set up");
+  return number;
+}
+
+// How a collection ended: its failure, if any.
+struct Outcome {
+  bool failed = false;
+  std::int16_t status = 0, element = 0;
+};
+
+Outcome FailedWith(const Failure& failure) {
+  Outcome outcome;
+  outcome.failed = true;
+  outcome.status = failure.status;
+  outcome.element = failure.element.value_or(-1);
+  return outcome;
+}
 
 std::string Fetch(const GroupList& groups, std::int16_t element) {
   std::string buffer(static_cast<std::size_t>(groups.maxNameLength), ' ');
@@ -97,57 +114,62 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool seekable = (data[3] & 1) != 0;
   const std::size_t readCap = data[3] >> 1 == 0 ? SIZE_MAX : data[3] >> 1;
   const std::string_view log(reinterpret_cast<const char*>(data) + 4, size - 4);
+  constexpr char kGlyphs[] = "\\|/-";
 
+  // The scan as the program runs it.
   fuzz::MemoryLog file(log, seekable, readCap);
   testing::Harness h;
-  constexpr char kGlyphs[] = "\\|/-";
   Spinner spinner(h.console, kGlyphs, 13, 60);
-  GroupCollection groups(testing::SetUpNewsgroupStore());
-  bool ended = false;
+  GroupCollection groups(fuzz::SetUpStore(1, data[2]));
+  fuzz::Outcome scan;
   try {
-    testing::ReportCollector collector;
+    GroupListSplitter splitter(groups, spinner);
     LogReader reader(file, fuzz::kLogFd, blockSize);
-    reader.Read(collector);
-    for (const std::string& list : collector.reports) SplitGroupList(list, groups, spinner);
+    reader.Read(splitter);
   } catch (const Failure& failure) {
-    Check(failure.status == 8 && failure.element == 5001, "the 5,001st name is refused");
-    ended = true;
+    Check(failure.number == 0 && failure.text.empty(), "only the store fails");
+    scan = fuzz::FailedWith(failure);
   }
 
-  // What the one-by-one collection of the plain reading's names gives.
-  const std::vector<std::string> handedOn = testing::ReferenceNames(log);
-  std::vector<std::string> distinct;
-  std::set<std::string> seen;
+  // The names of the plain reading, handed on one by one.
+  GroupCollection reference(fuzz::SetUpStore(2, data[2]));
+  fuzz::Outcome expected;
   std::size_t handed = 0;
-  for (const std::string& name : handedOn) {
+  for (const std::string& name : testing::ReferenceNames(log)) {
     ++handed;
-    if (seen.insert(name).second) distinct.push_back(name);
-    if (distinct.size() > 5000) break;
+    try {
+      reference.FindOrAddGroup(name);
+    } catch (const Failure& failure) {
+      expected = fuzz::FailedWith(failure);
+      break;
+    }
   }
-  if (distinct.size() > 5000) {
-    Check(ended, "the 5,001st name ends the scan");
-    distinct.pop_back();
-  } else {
-    Check(!ended, "a log of at most 5,000 names is read to its end");
-  }
+  Check(scan.failed == expected.failed, "a failure where the one-by-one collection fails");
+  Check(scan.status == expected.status && scan.element == expected.element,
+        "the failure's status and element");
   const char shown = static_cast<char>(h.console.Model().At(0, 13, 60).character);
   Check(shown == (handed == 0 ? ' ' : kGlyphs[(handed - 1) % 4]),
         "the spinner steps once per name");
 
   const GroupList& list = groups.List();
-  Check(list.count == static_cast<std::int16_t>(distinct.size()), "the count of names");
+  const GroupList& want = reference.List();
+  Check(list.count == want.count, "the count of names");
+  Check(groups.LastElement() == reference.LastElement(), "the last element");
   std::size_t longest = 0;
   std::set<std::string> stored;
   for (std::int16_t e = 1; e <= list.count; ++e) {
     const std::string name = fuzz::Fetch(list, e);
-    Check(name == distinct[static_cast<std::size_t>(e - 1)], "the names in first-met order");
+    Check(name == fuzz::Fetch(want, e), "the names in first-met order");
     Check(!name.empty() && name.front() != ' ' && name.back() != ' ', "no empty or padded name");
     Check(stored.insert(name).second, "no name twice");
     longest = std::max(longest, name.size());
   }
-  Check(list.maxNameLength == static_cast<std::int32_t>(longest), "the longest name's length");
+  if (!scan.failed) {
+    Check(list.maxNameLength == static_cast<std::int32_t>(longest), "the longest name's length");
+  }
+  Check(list.maxNameLength == want.maxNameLength, "maxNameLength as one by one");
 
-  std::int16_t release = kStoreReleaseAll, number = list.storeNumber, count = 0, status = 0;
+  std::int16_t release = kStoreReleaseAll, number = 1, count = 0, status = 0;
   std::int32_t budget = 0;
   StoreControl(release, number, budget, count, status);
   return 0;

@@ -84,23 +84,40 @@ void FeedPipe(const fs::path& path, const std::string& head, const std::string& 
   ::close(fd);
 }
 
+// The most memory a run may take, whatever the log holds. The sanitizers'
+// shadow memory and quarantine come on top of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKiB = 96 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryBoundKiB = 96 * 1024;
+#else
+constexpr long kMemoryBoundKiB = 16 * 1024;
+#endif
+#else
+constexpr long kMemoryBoundKiB = 16 * 1024;
+#endif
+
 // Streams `head`, a gigabyte of `chunk` and `tail` as one log through a
-// named pipe, with the program's temporary files in a directory of the run.
-// Nothing large is kept on disk when the run is over.
+// named pipe, with TMPDIR naming a directory that does not exist: a run that
+// needed a temporary file would fail. The peak memory is the program's own,
+// from /usr/bin/time, which starts it: a child of the test process would
+// count the test's memory too.
 void RunGigabyteLine(const std::string& head, const std::string& chunk, const std::string& tail,
                      const std::vector<std::string>& names) {
   RunDirectory dir;
   const fs::path log = dir.Root() / "UUCP.LOG";
   fs::remove(log);
   ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  const fs::path temporaries = dir.Root() / "tmp";
-  fs::create_directory(temporaries);
+  const fs::path missing = dir.Root() / "no-such-directory";
+  const fs::path peak = dir.Root() / "peak-kib";
   constexpr std::size_t kGigabyte = std::size_t{1} << 30;
   std::thread writer(FeedPipe, log, head, chunk, kGigabyte, tail);
   PtyOptions options;
-  options.args = {"uucp.log"};
+  options.program = "/usr/bin/time";
+  options.args = {"-f", "%M", "-o", peak.string(), GrpauditBinary(), "uucp.log"};
   options.environment = TerminalEnvironment();
-  options.environment.push_back("TMPDIR=" + temporaries.string());
+  options.environment.push_back("TMPDIR=" + missing.string());
   options.directory = dir.Name();
   options.timeoutMs = 120000;
   PipeResult run = RunWithPipes(options);
@@ -108,9 +125,9 @@ void RunGigabyteLine(const std::string& head, const std::string& chunk, const st
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_LT(run.peakRssKiB, 64 * 1024);
+  EXPECT_LT(std::stol(dir.Read("peak-kib")), kMemoryBoundKiB);
   EXPECT_EQ(BodyOf(dir.Read("GRPAUDIT.RPT")), ReportBody(names));
-  EXPECT_TRUE(fs::is_empty(temporaries));
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 // A megabyte of log text made of `piece` over and over.
@@ -130,9 +147,15 @@ TEST(BadInputTest, AGigabyteLineAfterItsMarkerThroughANamedPipe) {
                   "\r\n" + CountingLine("alt.after"), {"alt.one", "alt.two", "alt.after"});
 }
 
+// A line of a gigabyte whose marker comes at its end: its names stream past
+// and only the distinct ones are kept until the marker shows the line counts.
+TEST(BadInputTest, AGigabyteLineWithALateMarkerThroughANamedPipe) {
+  RunGigabyteLine("* ", Megabyte(" ,"), "a.b" + kMarker + "X\r\n" + CountingLine("alt.after"),
+                  {"a.b", "alt.after"});
+}
+
 // A line of a gigabyte with no marker at all (only pieces of it), then a
-// counting line: a pipe cannot give the line again, so its text goes to a
-// temporary file instead of memory.
+// counting line.
 TEST(BadInputTest, AGigabyteLineWithoutAMarkerThroughANamedPipe) {
   RunGigabyteLine("* alt.one, alt.two", Megabyte("more, names (and do(es) not exi\n do(es) \0"s),
                   "\r\n" + CountingLine("alt.after"), {"alt.after"});

@@ -1,5 +1,6 @@
 #include "logscan/group_collection.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "failure/failure.h"
@@ -7,27 +8,42 @@
 
 namespace grpaudit {
 
-std::int16_t GroupCollection::FindOrAddGroup(std::string_view name) {
+std::int16_t GroupCollection::Find(std::string_view name) const {
   const std::int16_t found = index_.Find(name);
-  if (found >= 1 && found <= list_.count) {
+  return found >= 1 && found <= list_.count ? found : 0;
+}
+
+std::int16_t GroupCollection::FindOrAddGroup(std::string_view name) {
+  const std::int16_t found = Find(name);
+  if (found != 0) {
     lastElement_ = found;
     return found;
   }
   const auto element = static_cast<std::int16_t>(list_.count + 1);
   lastElement_ = element;
-  AppendGroup(element, name);
+  AppendGroup(element, name, name.size());
   list_.count = element;
   index_.Add(name, element);
   return element;
 }
 
-void GroupCollection::AppendGroup(std::int16_t element, std::string_view name) {
+void GroupCollection::AddUnstorableGroup(std::uint64_t length) {
+  const auto element = static_cast<std::int16_t>(list_.count + 1);
+  lastElement_ = element;
+  // One character more than an element holds is refused as any longer text.
+  AppendGroup(element, std::string(kLongestElement + 1, '?'), length);
+  // The store's contract rules this out; a name it did take would be wrong.
+  throw Failure::Service(10, element);
+}
+
+// `length` is the name's, which `name` stands in for when it is too long.
+void GroupCollection::AppendGroup(std::int16_t element, std::string_view name,
+                                  std::uint64_t length) {
   // A name longer than any store can hold still must not wrap the counter;
   // the put then fails and ends the run.
-  constexpr std::size_t kLongest = std::numeric_limits<std::int32_t>::max();
-  const std::size_t length = name.size() < kLongest ? name.size() : kLongest;
-  if (static_cast<std::size_t>(list_.maxNameLength) < length) {
-    list_.maxNameLength = static_cast<std::int32_t>(length);
+  constexpr std::uint64_t kLongest = std::numeric_limits<std::int32_t>::max();
+  if (static_cast<std::uint64_t>(list_.maxNameLength) < std::min(length, kLongest)) {
+    list_.maxNameLength = static_cast<std::int32_t>(std::min(length, kLongest));
   }
   std::string text(name);
   std::int16_t store = list_.storeNumber, index = element, status = 0;

@@ -30,12 +30,22 @@ class GroupCollection {
   // Failure::Service with the store's status (8 for element 5001, or 10).
   std::int16_t FindOrAddGroup(std::string_view name);
 
+  // A name of `length` characters, longer than any element can hold
+  // (kLongestElement), whose characters were not kept: new by nature, so it
+  // goes where FindOrAddGroup would put it, and its put fails alike.
+  [[noreturn]] void AddUnstorableGroup(std::uint64_t length);
+
+  // The element that holds `name`, or 0; changes nothing.
+  std::int16_t Find(std::string_view name) const;
+  // Records a look-up that found `element`, as FindOrAddGroup does.
+  void Repeat(std::int16_t element) { lastElement_ = element; }
+
   const GroupList& List() const { return list_; }
   // The element of the last look-up; 1 before the first.
   std::int16_t LastElement() const { return lastElement_; }
 
  private:
-  void AppendGroup(std::int16_t element, std::string_view name);
+  void AppendGroup(std::int16_t element, std::string_view name, std::uint64_t length);
 
   GroupList list_;
   GroupIndex index_;

@@ -84,11 +84,11 @@ class LogReader {
 
   // The line in hand.
   bool lineOpen_ = false;
-  bool takeLF_ = false;                        // the last byte was a line-ending CR
-  std::size_t lineStart_ = 0;                  // where the line's bytes begin in this block
-  bool lastWasLineLF_ = false;                 // the previous block ended with an LF of this line
-  bool decided_ = false;                       // the first marker was found: pass over the rest
-  std::uint64_t chars_ = 0;                    // the line's characters so far, NULs not counted
+  bool takeLF_ = false;                         // the last byte was a line-ending CR
+  std::size_t lineStart_ = 0;                   // where the line's bytes begin in this block
+  bool lastWasLineLF_ = false;                  // the previous block ended with an LF of this line
+  bool decided_ = false;                        // the first marker was found: pass over the rest
+  std::uint64_t chars_ = 0;                     // the line's characters so far, NULs not counted
   char tail_[kNotExistMarker.size() - 1] = {};  // its last characters, not given yet
   std::size_t tailSize_ = 0;
   bool gavePending_ = false;

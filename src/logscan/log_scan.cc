@@ -47,24 +47,6 @@ class OpenLog {
   int fd_ = -1;
 };
 
-// Gathers each counting line's list text and splits it.
-class ListGatherer : public ReportSink {
- public:
-  ListGatherer(GroupCollection& groups, Spinner& spinner) : groups_(groups), spinner_(spinner) {}
-  void Pending(std::string_view text) override { text_.append(text); }
-  void Counted(std::string_view text) override {
-    text_.append(text);
-    SplitGroupList(text_, groups_, spinner_);
-    text_.clear();
-  }
-  void Dropped() override { text_.clear(); }
-
- private:
-  GroupCollection& groups_;
-  Spinner& spinner_;
-  std::string text_;
-};
-
 }  // namespace
 
 ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, std::int16_t storeNumber,
@@ -74,8 +56,8 @@ ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, std::
     OpenLog log(platform, logPath);
     GroupCollection groups(storeNumber);
     LogReader reader(platform, log.fd());
-    ListGatherer gatherer(groups, spinner);
-    reader.Read(gatherer);
+    GroupListSplitter splitter(groups, spinner);
+    reader.Read(splitter);
     result.groups = groups.List();
     result.lastElement = groups.LastElement();
   });

@@ -1,28 +1,156 @@
 #include "logscan/split_group_list.h"
 
-#include <cstddef>
+#include <algorithm>
 
 #include "console/spinner.h"
 #include "logscan/group_collection.h"
+#include "store/string_store.h"
 
 namespace grpaudit {
 
-void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner) {
-  // Walks the text by index rather than cutting it from the front, so a long
-  // list costs time in proportion to its length.
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t stop = list.find(',', start);
-    if (stop == std::string_view::npos) stop = list.size();
-    std::size_t first = start, last = stop;
-    while (first < last && list[first] == ' ') ++first;
-    while (last > first && list[last - 1] == ' ') --last;
-    if (first < last) {
-      spinner.Turn();
-      groups.FindOrAddGroup(list.substr(first, last - first));
-    }
-    start = stop + 1;
+void GroupListSplitter::Pending(std::string_view text) { Split(text); }
+
+void GroupListSplitter::Counted(std::string_view text) {
+  if (!counted_) {
+    Commit();
+    counted_ = true;
   }
+  Split(text);
+  if (pieceLength_ > 0) HandOn(piece_, pieceLength_);
+  Reset();
+}
+
+void GroupListSplitter::Dropped() { Reset(); }
+
+// Walks the text by index rather than cutting it from the front, so a long
+// list costs time in proportion to its length.
+void GroupListSplitter::Split(std::string_view text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) {
+      Piece(text.substr(start), false);
+      return;
+    }
+    Piece(text.substr(start, comma - start), true);
+    start = comma + 1;
+  }
+}
+
+// More of the name being cut; `complete` when a comma ends it.
+void GroupListSplitter::Piece(std::string_view piece, bool complete) {
+  if (pieceLength_ == 0) {
+    const std::size_t first = piece.find_first_not_of(' ');
+    piece.remove_prefix(first == std::string_view::npos ? piece.size() : first);
+  }
+  const std::size_t last = piece.find_last_not_of(' ');
+  if (last != std::string_view::npos) {
+    if (pieceLength_ == 0 && complete) {
+      // The whole name in one piece of text, as in nearly every line.
+      HandOn(piece.substr(0, last + 1), last + 1);
+      return;
+    }
+    // Blanks that came before are inside the name. Characters past the
+    // longest an element holds are only counted.
+    const std::size_t room = kLongestElement - std::min(piece_.size(), kLongestElement);
+    const std::size_t blanks =
+        static_cast<std::size_t>(std::min<std::uint64_t>(pieceBlanks_, room));
+    piece_.append(blanks, ' ');
+    piece_.append(piece.data(), std::min(last + 1, room - blanks));
+    pieceLength_ += pieceBlanks_ + last + 1;
+    pieceBlanks_ = piece.size() - (last + 1);
+  } else if (pieceLength_ > 0) {
+    pieceBlanks_ += piece.size();
+  }
+  if (complete) {
+    if (pieceLength_ > 0) HandOn(piece_, pieceLength_);
+    piece_.clear();
+    pieceLength_ = pieceBlanks_ = 0;
+  }
+}
+
+// A name of `length` characters, the first of which are `name` (all of them
+// unless it is too long to store).
+void GroupListSplitter::HandOn(std::string_view name, std::uint64_t length) {
+  if (counted_) {
+    spinner_.Turn();
+    if (length > kLongestElement) groups_.AddUnstorableGroup(length);
+    groups_.FindOrAddGroup(name);
+    return;
+  }
+  ++names_;
+  if (!full_) Keep(name, length);
+}
+
+// Puts a name of a line that may still count into the scratch set.
+void GroupListSplitter::Keep(std::string_view name, std::uint64_t length) {
+  const bool storable = length <= kLongestElement;
+  if (storable) {
+    if (const std::int16_t element = groups_.Find(name)) {
+      lastElement_ = element;
+      lastNew_ = 0;
+      return;
+    }
+    if (const std::int16_t number = newNames_.Find(name)) {
+      lastElement_ = 0;
+      lastNew_ = number;
+      return;
+    }
+  }
+  const auto number = static_cast<std::int16_t>(metAt_.size() + 1);
+  metAt_.push_back(names_);
+  lastElement_ = 0;
+  lastNew_ = number;
+  if (storable) {
+    newNames_.Add(name, number);
+    newCharacters_ += name.size();
+  } else {
+    unstorableLength_ = length;
+    full_ = true;
+  }
+  if (groups_.List().count + number > kHighestIndexAllowed || newCharacters_ > kLargestBudget) {
+    full_ = true;
+  }
+}
+
+// The line counts: the new names of the scratch set go into the collection,
+// and the spinner turns, as if each name had been handed on when met.
+void GroupListSplitter::Commit() {
+  const std::int16_t before = groups_.List().count;
+  std::uint64_t turned = 0;
+  for (std::size_t i = 0; i < metAt_.size(); ++i) {
+    spinner_.Turn(metAt_[i] - turned);
+    turned = metAt_[i];
+    const auto number = static_cast<std::int16_t>(i + 1);
+    if (i + 1 == metAt_.size() && unstorableLength_ != 0) {
+      groups_.AddUnstorableGroup(unstorableLength_);
+    }
+    groups_.FindOrAddGroup(newNames_.Name(number));
+  }
+  spinner_.Turn(names_ - turned);
+  if (lastElement_ != 0) {
+    groups_.Repeat(lastElement_);
+  } else if (lastNew_ != 0) {
+    groups_.Repeat(static_cast<std::int16_t>(before + lastNew_));
+  }
+}
+
+void GroupListSplitter::Reset() {
+  counted_ = false;
+  piece_.clear();
+  pieceLength_ = pieceBlanks_ = 0;
+  names_ = 0;
+  if (!metAt_.empty()) newNames_.Clear();
+  metAt_.clear();
+  newCharacters_ = 0;
+  unstorableLength_ = 0;
+  full_ = false;
+  lastElement_ = lastNew_ = 0;
+}
+
+void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner) {
+  GroupListSplitter splitter(groups, spinner);
+  splitter.Counted(list);
 }
 
 }  // namespace grpaudit

@@ -12,6 +12,11 @@
 namespace grpaudit {
 namespace {
 
+static_assert(kLongestElement ==
+              store::kFullChunkEnd - store::kChunkHeaderSize - store::kRecordHeaderSize - 1);
+static_assert(kHighestIndexAllowed == store::kMaxSlotCount - 1);
+static_assert(kLargestBudget == store::kMaxBlockUnits * store::kParagraph);
+
 using store::BlockView;
 using store::Descriptor;
 using store::StoreSlot;

@@ -12,6 +12,7 @@
 // or no room left for a chunk); 8 index out of range; 10 no room even after
 // compaction.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,15 @@ namespace grpaudit {
 // The function codes of StoreControl that do work.
 inline constexpr std::int16_t kStoreSetUp = 1;
 inline constexpr std::int16_t kStoreReleaseAll = 5;
+
+// The longest text an element can hold: a record and its header must leave a
+// byte free in a chunk. A put of anything longer fails with 10 (or with the
+// status of a bad store or index, which are checked first).
+inline constexpr std::size_t kLongestElement = 65521;
+
+// The most any store holds: its highest index, and the bytes of its block.
+inline constexpr std::int16_t kHighestIndexAllowed = 13049;
+inline constexpr std::int32_t kLargestBudget = 1048560;
 
 // function 1: set up store `storeNumber` (0-19) with `count` + 1 elements
 // (count 0 to 13,049) in a block of `budget` bytes; on success `budget`
