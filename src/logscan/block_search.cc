@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define GRPAUDIT_HAVE_SSE2 1
+#endif
+// AVX2 is chosen at run time, where the compiler can build a function for it
+// alone.
+#if defined(GRPAUDIT_HAVE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define GRPAUDIT_HAVE_AVX2 1
 #endif
 
 namespace grpaudit {
@@ -14,26 +21,25 @@ namespace {
 constexpr char kNul = 0;
 constexpr char kCtrlZ = 0x1A;
 
+[[maybe_unused]] std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to, char cr,
+                              const BytePair& pair) {
+  for (; i < to; ++i) {
+    const char c = data[i];
+    if (c == kNul || c == kCtrlZ || c == cr ||
+        (data[i + pair.firstOffset] == pair.first && data[i + pair.secondOffset] == pair.second)) {
+      return i;
+    }
+  }
+  return to;
+}
+
 #ifdef GRPAUDIT_HAVE_SSE2
 __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 __m128i Same(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
-unsigned Mask(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+std::uint32_t Mask(__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
 
-// The first hit of a 32-byte step, `to` beyond it.
-std::size_t FirstOf(std::size_t at, unsigned low, unsigned high, std::size_t to) {
-  const unsigned both = low | high << 16;
-  return std::min(to, at + static_cast<std::size_t>(std::countr_zero(both)));
-}
-#endif
-
-}  // namespace
-
-std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
-                      const BytePair& pair) {
-  // Without CRs the NUL test stands in for the CR test.
-  const char cr = crs ? '\r' : kNul;
-  std::size_t i = from;
-#ifdef GRPAUDIT_HAVE_SSE2
+std::size_t FindEventSse2(const char* data, std::size_t i, std::size_t to, char cr,
+                          const BytePair& pair) {
   const auto hits = [&](const char* at) {
     const __m128i bytes = Load(at);
     const __m128i single =
@@ -43,57 +49,108 @@ std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool c
     return Mask(_mm_or_si128(single, paired));
   };
   for (; i < to; i += 32) {
-    const unsigned low = hits(data + i), high = hits(data + i + 16);
-    if ((low | high) != 0) return FirstOf(i, low, high, to);
+    const std::uint32_t both = hits(data + i) | hits(data + i + 16) << 16;
+    if (both != 0) return std::min(to, i + static_cast<std::size_t>(std::countr_zero(both)));
   }
   return to;
+}
+#endif
+
+#ifdef GRPAUDIT_HAVE_AVX2
+// (Lambdas would not be built for AVX2: each part carries the target.)
+__attribute__((target("avx2"))) inline __m256i Load32(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, __m256i cr,
+                                                        const BytePair& pair) {
+  const __m256i bytes = Load32(at);
+  const __m256i single = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()),
+                      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kCtrlZ))),
+      _mm256_cmpeq_epi8(bytes, cr));
+  const __m256i paired = _mm256_and_si256(
+      _mm256_cmpeq_epi8(Load32(at + pair.firstOffset), _mm256_set1_epi8(pair.first)),
+      _mm256_cmpeq_epi8(Load32(at + pair.secondOffset), _mm256_set1_epi8(pair.second)));
+  return _mm256_or_si256(single, paired);
+}
+
+__attribute__((target("avx2"))) std::size_t FindEventAvx2(const char* data, std::size_t i,
+                                                          std::size_t to, char cr,
+                                                          const BytePair& pair) {
+  const __m256i lineEnd = _mm256_set1_epi8(cr);
+  for (; i < to; i += 64) {
+    const __m256i low = EventsAt(data + i, lineEnd, pair);
+    const __m256i high = EventsAt(data + i + 32, lineEnd, pair);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    const std::uint64_t both =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    return std::min(to, i + static_cast<std::size_t>(std::countr_zero(both)));
+  }
+  return to;
+}
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+#endif
+
+}  // namespace
+
+std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
+                      const BytePair& pair) {
+  // Without CRs the NUL test stands in for the CR test.
+  const char cr = crs ? '\r' : kNul;
+#ifdef GRPAUDIT_HAVE_AVX2
+  if (HaveAvx2()) return FindEventAvx2(data, from, to, cr, pair);
+#endif
+#ifdef GRPAUDIT_HAVE_SSE2
+  return FindEventSse2(data, from, to, cr, pair);
 #else
-  for (; i < to; ++i) {
-    const char c = data[i];
-    if (c == kNul || c == kCtrlZ || c == cr ||
-        (data[i + pair.firstOffset] == pair.first && data[i + pair.secondOffset] == pair.second)) {
-      return i;
-    }
-  }
-  return to;
+  return FindEventBytewise(data, from, to, cr, pair);
 #endif
 }
 
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b) {
   std::size_t i = from;
 #ifdef GRPAUDIT_HAVE_SSE2
-  const auto hits = [&](const char* at) {
-    const __m128i bytes = Load(at);
-    return Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b)));
-  };
-  for (; i < to; i += 32) {
-    const unsigned low = hits(data + i), high = hits(data + i + 16);
-    if ((low | high) != 0) return FirstOf(i, low, high, to);
+  for (; i + 32 <= to; i += 32) {
+    const auto hits = [&](const char* at) {
+      const __m128i bytes = Load(at);
+      return Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b)));
+    };
+    const std::uint32_t both = hits(data + i) | hits(data + i + 16) << 16;
+    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
   }
-  return to;
-#else
+#endif
   for (; i < to; ++i) {
     if (data[i] == a || data[i] == b) return i;
   }
   return to;
-#endif
 }
 
-std::size_t FindNotNul(const char* data, std::size_t from, std::size_t to) {
+std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b) {
   std::size_t i = from;
 #ifdef GRPAUDIT_HAVE_SSE2
-  const auto hits = [&](const char* at) { return ~Mask(Same(Load(at), kNul)) & 0xFFFFu; };
-  for (; i < to; i += 32) {
-    const unsigned low = hits(data + i), high = hits(data + i + 16);
-    if ((low | high) != 0) return FirstOf(i, low, high, to);
+  for (; i + 32 <= to; i += 32) {
+    const auto misses = [&](const char* at) {
+      const __m128i bytes = Load(at);
+      return ~Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b))) & 0xFFFFu;
+    };
+    const std::uint32_t both = misses(data + i) | misses(data + i + 16) << 16;
+    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
   }
-  return to;
-#else
-  for (; i < to; ++i) {
-    if (data[i] != kNul) return i;
-  }
-  return to;
 #endif
+  for (; i < to; ++i) {
+    if (data[i] != a && data[i] != b) return i;
+  }
+  return to;
 }
 
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c) {
@@ -101,7 +158,7 @@ std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c)
 #ifdef GRPAUDIT_HAVE_SSE2
   // Backwards 16 at a time, never reading before `from`.
   for (; i >= from + 16; i -= 16) {
-    const unsigned hits = Mask(Same(Load(data + i - 16), c));
+    const std::uint32_t hits = Mask(Same(Load(data + i - 16), c));
     if (hits != 0) return i - 16 + static_cast<std::size_t>(std::bit_width(hits)) - 1;
   }
 #endif

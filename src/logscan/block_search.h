@@ -1,15 +1,15 @@
 #pragma once
-// Searches within a block of the log that look at each byte once, 32 at a
-// time where the processor has SSE2 (every x86-64), one at a time elsewhere.
-// Each gives `to` when it finds nothing in [from, to).
+// Searches within a block of the log that look at each byte once: 64 bytes a
+// step where the processor has AVX2, 32 with SSE2 (every x86-64), one at a
+// time elsewhere. Each gives `to` when it finds nothing in [from, to).
 
 #include <cstddef>
 
 namespace grpaudit {
 
-// The room a block needs after its last byte, for the searches that read
-// ahead of the place they test. Those bytes may hold anything.
-inline constexpr std::size_t kSearchSlack = 64;
+// The room a block needs after its last byte, for FindEvent, which reads
+// ahead of the place it tests. Those bytes may hold anything.
+inline constexpr std::size_t kSearchSlack = 128;
 
 // Two bytes at fixed distances from a place, which together mark where a
 // text may begin. Offsets below 16.
@@ -29,8 +29,8 @@ std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool c
 // The first i in [from, to) where data[i] is `a` or `b`.
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b);
 
-// The first i in [from, to) where data[i] is not a NUL.
-std::size_t FindNotNul(const char* data, std::size_t from, std::size_t to);
+// The first i in [from, to) where data[i] is neither `a` nor `b`.
+std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b);
 
 // The last i in [from, to) where data[i] is `c`.
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c);

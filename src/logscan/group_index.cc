@@ -1,5 +1,6 @@
 #include "logscan/group_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -54,11 +55,15 @@ const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::size_t& p
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     ++probes;
     const Slot& slot = slots_[i];
-    if (slot.element == 0 || (slot.hash == hash && slot.name.length == name.size() &&
-                              SameBytes(names_.data() + slot.name.offset, name))) {
-      return slot;
-    }
+    if (slot.element == 0 || Holds(slot, hash, name)) return slot;
   }
+}
+
+bool GroupIndex::Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const {
+  if (slot.hash != hash || slot.name.length != name.size()) return false;
+  if (name.size() <= kHeadSize) return std::memcmp(slot.head, name.data(), name.size()) == 0;
+  return std::memcmp(slot.head, name.data(), kHeadSize) == 0 &&
+         SameBytes(names_.data() + slot.name.offset, name);
 }
 
 std::int16_t GroupIndex::Find(std::string_view name) const {
@@ -91,7 +96,9 @@ void GroupIndex::Add(std::string_view name, std::int16_t element) {
   const auto index = static_cast<std::size_t>(element);
   if (entries_.size() <= index) entries_.resize(index + 1);
   entries_[index] = entry;
-  Place(Slot{HashOf(name), entry, element});
+  Slot slot{HashOf(name), entry, element};
+  std::memcpy(slot.head, name.data(), std::min(name.size(), kHeadSize));
+  Place(slot);
   ++count_;
 }
 

@@ -40,17 +40,20 @@ class GroupIndex {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
   };
-  // A slot carries the name's place and 32 bits of its hash, so that a probe
-  // rejects most mismatches without looking at names and reaches a match's
-  // bytes in one step.
-  struct Slot {
+  // A slot carries 32 bits of the name's hash, so that a probe rejects most
+  // mismatches at once, and the name's first bytes, so that a match of most
+  // names is seen within the slot's cache line.
+  static constexpr std::size_t kHeadSize = 18;
+  struct alignas(32) Slot {
     std::uint32_t hash = 0;
     Entry name;
     std::int16_t element = 0;  // 0: free
+    char head[kHeadSize] = {};
   };
 
   std::uint32_t HashOf(std::string_view name) const;
   const Slot& Locate(std::string_view name, std::size_t& probes) const;
+  bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const;
   void Place(const Slot& slot);
 
   std::vector<Slot> slots_;     // open addressing, a power of two, at most half full

@@ -41,7 +41,7 @@ void LogReader::Read(ReportSink& sink) {
         continue;
       }
     }
-    if ((!lineOpen_ || decided_) && SkipLinesWithoutMarker()) continue;
+    if ((!lineOpen_ || decided_) && PassOverLines(sink)) continue;
     if (!lineOpen_) OpenLine();
     if (decided_) {
       PassRestOfLine();
@@ -65,9 +65,32 @@ bool LogReader::Refill() {
 
 // Passes over the lines before the block's next NUL, Ctrl-Z or place where
 // the marker may begin (all of them when there is none) in one step: they
-// cannot count. True when it moved on.
-bool LogReader::SkipLinesWithoutMarker() {
-  const std::size_t event = FindEvent(block_.data(), pos_, end_, false, kMarkerPair);
+// cannot count. When that place holds the marker and a line surely begins
+// after the last CR before it, that line is taken at once. True when it
+// moved on.
+bool LogReader::PassOverLines(ReportSink& sink) {
+  const char* data = block_.data();
+  const std::size_t event = FindEvent(data, pos_, end_, false, kMarkerPair);
+  if (event + kMarkerLength <= end_ &&
+      std::memcmp(data + event, kNotExistMarker.data(), kMarkerLength) == 0) {
+    std::size_t start = kNotFound;
+    const std::size_t cr = FindLast(data, pos_, event, '\r');
+    if (cr == event) {
+      if (!lineOpen_) start = pos_;  // the line begins here and has no CR before its marker
+    } else if (cr > pos_ && data[cr - 1] != '\n') {
+      start = cr + 1;
+      if (data[start] == '\n') ++start;  // the LF that goes with the CR
+    }
+    if (start != kNotFound) {
+      pos_ = start;
+      OpenLine();
+      TakeRun(sink, data + start, event + 1 - start, true);
+      decided_ = true;
+      lastWasLineLF_ = false;  // the marker ends in a blank
+      pos_ = event + kMarkerLength;
+      return true;
+    }
+  }
   const std::size_t cr = LastSureLineEnd(pos_, event);
   if (cr == kNotFound) return false;
   lineOpen_ = false;
@@ -138,7 +161,7 @@ void LogReader::ExamineLine(ReportSink& sink) {
     }
     if (c == '\0') {
       decided_ = TakeRun(sink, data + runStart, event - runStart, false);
-      pos_ = decided_ ? event : FindNotNul(data, event, end_);
+      pos_ = decided_ ? event : FindNeither(data, event, end_, '\0', '\0');
       if (pos_ == end_) lastWasLineLF_ = false;
       return;
     }

@@ -62,7 +62,7 @@ class LogReader {
 
  private:
   bool Refill();
-  bool SkipLinesWithoutMarker();
+  bool PassOverLines(ReportSink& sink);
   std::size_t LastSureLineEnd(std::size_t from, std::size_t to) const;
   bool AfterLineLF(std::size_t cr) const;
   void OpenLine();
