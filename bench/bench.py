@@ -1,24 +1,42 @@
 #!/usr/bin/env python3
-"""Times grpaudit against the floor and the shell alternative on one log.
+"""Times grpaudit against the floor and the shell alternative, and on hostile logs.
 
-It writes a synthetic wcGATE log (default 200 MB: 95 % ordinary lines of
-50-80 characters, 5 % counting lines with 1-8 names from a pool of 3,000),
-then times, alternating, in one run:
+It writes synthetic wcGATE logs of --size-mb (default 200 MB) and times, in
+one run, alternating:
 
-  (a) grep -cF ' do(es) not exist in '   the floor: every byte looked at once
-  (b) the awk one-liner plus sort         what a user would write instead
-  (c) grpaudit in plain mode              stdout on /dev/null
-  (d) grpaudit full screen                in a pseudo-terminal of 80 x 25
+  on two synthetic logs, "normal" (95 % ordinary lines of 50-80 characters,
+  5 % counting lines with 1-8 names from a pool of 3,000) and "paren" (the
+  same, but every ordinary line about 180 characters and carrying a '(', as
+  "Importing packet ... (N bytes)" does):
+    (a) grep -cF ' do(es) not exist in '   the floor: every byte looked at once
+    (b) the awk one-liner plus sort         what a user would write instead
+    (c) grpaudit in plain mode              stdout on /dev/null
+    (d) grpaudit full screen                in a pseudo-terminal of 80 x 25
 
-The log is read once beforehand and every command runs once untimed, so all
-of them find it in the page cache. Each timed run starts with the next
-command in turn. It checks that (b), (c) and (d) find the same names in every
-run and prints the medians, the ratios against the goals, and grpaudit's
-peak resident memory. The exit status is 1 when a goal is missed (unless
---no-goals) or a command fails.
+  grpaudit in plain mode on hostile logs of the same size:
+    nul        all NUL bytes
+    open       all '('
+    collision  5,000 names alt.binaries.group.XY, then lines of 1,000 of them
+    twin       the same names with their varying bytes in front
+  and on logs of five times that size (1 GB at the default):
+    line       one line of " ," over and over with the marker at its end
+    line-pipe  the same through a named pipe
+    normal-5x  the normal log five times over
+
+Every command is started through /usr/bin/time, which gives each run's peak
+resident memory (a child forked from Python would count the interpreter's
+memory too). grpaudit runs with TMPDIR naming a directory that does not
+exist, and its directory must hold nothing but MAKEWILD.DAT and the report
+after each run. The logs are read once beforehand and every command runs
+once untimed, so all of them find their log in the page cache; each timed
+round starts with the next command in turn. It checks that (b), (c) and (d)
+find the same names in every run, and that the hostile logs give the names
+they hold. It prints the medians, each hostile log's time relative to the
+normal log of its size, the peak memory of each, and the goals. The exit
+status is 1 when a goal is missed (unless --no-goals) or a command fails.
 
     bench/bench.py [--size-mb 200] [--runs 5] [--binary build/src/grpaudit]
-                   [--memory-check-mb 1000]
+                   [--data-dir /tmp/grpaudit-bench] [--no-goals]
 """
 
 import argparse
@@ -36,6 +54,7 @@ import termios
 import time
 
 MARKER = b" do(es) not exist in "
+TIME = "/usr/bin/time"
 
 AWK_PROGRAM = (
     'BEGIN { RS = "\\r\\n" } '
@@ -63,33 +82,91 @@ def make_pool(rng, size):
     return sorted(pool)
 
 
-def write_log(path, size_bytes, seed=1):
-    rng = random.Random(seed)
-    pool = make_pool(rng, 3000)
-    letters = "abcdefghijklmnopqrstuvwxyz0123456789 :/.-"
-    # Ordinary lines are drawn from a fixed set so that writing stays fast.
-    ordinary = []
-    for _ in range(4096):
-        n = rng.randint(50, 80)
-        stamp = "12/%02d %02d:%02d:%02d " % (rng.randint(1, 28), rng.randint(0, 23),
-                                            rng.randint(0, 59), rng.randint(0, 59))
-        body = "".join(rng.choice(letters) for _ in range(max(0, n - len(stamp))))
-        ordinary.append((stamp + body)[:n].encode() + b"\r\n")
+def write_lines(path, size_bytes, next_line):
+    """Writes lines from next_line() until the file holds size_bytes."""
     written = 0
     chunk = []
     with open(path, "wb") as f:
         while written < size_bytes:
-            if rng.random() < 0.05:
-                names = rng.sample(pool, rng.randint(1, 8))
-                line = b"* " + ", ".join(names).encode() + MARKER + b"NEWSGROUPS.DAT\r\n"
-            else:
-                line = ordinary[rng.randrange(len(ordinary))]
+            line = next_line()
             chunk.append(line)
             written += len(line)
             if len(chunk) >= 65536:
                 f.write(b"".join(chunk))
                 chunk.clear()
         f.write(b"".join(chunk))
+
+
+def write_log(path, size_bytes, paren=False, seed=1):
+    """The normal log, or with `paren` the one whose every ordinary line is
+    about 180 characters and carries a '('."""
+    rng = random.Random(seed)
+    pool = make_pool(rng, 3000)
+    letters = "abcdefghijklmnopqrstuvwxyz0123456789 :/.-"
+    # Ordinary lines are drawn from a fixed set so that writing stays fast.
+    ordinary = []
+    for _ in range(4096):
+        stamp = "12/%02d %02d:%02d:%02d " % (rng.randint(1, 28), rng.randint(0, 23),
+                                            rng.randint(0, 59), rng.randint(0, 59))
+        if paren:
+            n = rng.randint(160, 200)
+            tail = " (%d bytes)" % rng.randint(100, 999999)
+            head = stamp + "Importing packet "
+            body = "".join(rng.choice(letters) for _ in range(max(0, n - len(head) - len(tail))))
+            text = head + body + tail
+        else:
+            n = rng.randint(50, 80)
+            body = "".join(rng.choice(letters) for _ in range(max(0, n - len(stamp))))
+            text = (stamp + body)[:n]
+        ordinary.append(text.encode() + b"\r\n")
+
+    def next_line():
+        if rng.random() < 0.05:
+            names = rng.sample(pool, rng.randint(1, 8))
+            return b"* " + ", ".join(names).encode() + MARKER + b"NEWSGROUPS.DAT\r\n"
+        return ordinary[rng.randrange(len(ordinary))]
+
+    write_lines(path, size_bytes, next_line)
+
+
+def collision_names(twin):
+    """5,000 names alt.binaries.group.XY; for the twin, XY in front. X and Y
+    are printable ASCII characters other than the blank and the comma."""
+    alphabet = "".join(chr(c) for c in range(33, 127) if chr(c) != ",")
+    names = []
+    for i in range(5000):
+        xy = alphabet[i // len(alphabet)] + alphabet[i % len(alphabet)]
+        names.append((xy + ".alt.binaries.group") if twin else ("alt.binaries.group." + xy))
+    return names
+
+
+def write_collision_log(path, size_bytes, twin):
+    names = collision_names(twin)
+    rng = random.Random(7)
+    # Every name first, then lines of 1,000 of them over and over.
+    lines = [b"* " + ",".join(names[i:i + 1000]).encode() + MARKER + b"X\r\n"
+             for i in range(0, 5000, 1000)]
+    lines += [b"* " + ",".join(rng.sample(names, 1000)).encode() + MARKER + b"X\r\n"
+              for _ in range(64)]
+    state = {"n": 0}
+
+    def next_line():
+        n = state["n"]
+        state["n"] += 1
+        return lines[n] if n < 5 else lines[5 + n % 64]
+
+    write_lines(path, size_bytes, next_line)
+
+
+def write_repeated(path, size_bytes, piece, head=b"", tail=b""):
+    block = piece * max(1, (1 << 20) // len(piece))
+    with open(path, "wb") as f:
+        f.write(head)
+        left = size_bytes - len(head) - len(tail)
+        while left > 0:
+            f.write(block[:left])
+            left -= len(block)
+        f.write(tail)
 
 
 def write_makewild(directory):
@@ -102,11 +179,13 @@ def write_makewild(directory):
         f.write(block)
 
 
-def spawn(argv, env, workdir=None, stdout=None, terminal=False):
-    """Starts argv with stdin and stderr on /dev/null and stdout on the open
-    file `stdout` (or /dev/null), or all three on a new pseudo-terminal of
-    80 x 25; returns (pid, master fd or None). Every command is started this
-    same way, so that none is timed with a different launcher."""
+def spawn(argv, env, peak_file, workdir=None, stdout=None, terminal=False):
+    """Starts argv through /usr/bin/time (its peak memory into peak_file),
+    with stdin and stderr on /dev/null and stdout on the open file `stdout`
+    (or /dev/null), or all three on a new pseudo-terminal of 80 x 25; returns
+    (pid, master fd or None). Every command is started this same way, so that
+    none is timed with a different launcher."""
+    argv = [TIME, "-f", "%M", "-o", peak_file] + argv
     if terminal:
         pid, master = pty.fork()
     else:
@@ -122,58 +201,33 @@ def spawn(argv, env, workdir=None, stdout=None, terminal=False):
                 os.dup2(devnull, 2)
             if workdir:
                 os.chdir(workdir)
-            os.execvpe(argv[0], argv, env)
+            os.execve(argv[0], argv, env)
         finally:
             os._exit(127)  # exec failed: never run on as a copy of the benchmark
     return pid, master
 
 
-def finish(pid, name, allowed=(0,)):
-    """Waits for pid; returns its resource usage. Fails on an unexpected exit."""
-    _, status, usage = os.wait4(pid, 0)
+def finish(pid, name, peak_file, allowed=(0,)):
+    """Waits for pid; returns the command's peak resident memory in KiB.
+    Fails on an unexpected exit."""
+    _, status, _ = os.wait4(pid, 0)
     code = os.waitstatus_to_exitcode(status)
     if code not in allowed:
         raise SystemExit("%s failed with exit status %d" % (name, code))
-    return usage
+    with open(peak_file) as f:
+        return int(f.read().split()[-1])
 
 
-def run_captured(argv, env, name, workdir, allowed=(0,)):
-    """argv with stdout into a file; returns (seconds, stdout bytes). Not
-    /dev/null: GNU grep stops at the first match when it sees its output
-    goes there."""
-    with tempfile.TemporaryFile(dir=workdir) as out:
-        start = time.perf_counter()
-        pid, _ = spawn(argv, env, stdout=out.fileno())
-        finish(pid, name, allowed)
-        elapsed = time.perf_counter() - start
-        out.seek(0)
-        return elapsed, out.read()
-
-
-def run_plain(binary, log, workdir, env):
-    """grpaudit with stdout on /dev/null; returns (seconds, peak RSS KiB)."""
-    start = time.perf_counter()
-    pid, _ = spawn([binary, log], env, workdir)
-    usage = finish(pid, "grpaudit (plain)")
-    return time.perf_counter() - start, usage.ru_maxrss
-
-
-def run_pty(binary, log, workdir, env):
-    """grpaudit in a pseudo-terminal of 80 x 25, its output drained as it
-    comes (a few repaints: the drain never holds grpaudit up); returns
-    (seconds, peak RSS KiB)."""
-    start = time.perf_counter()
-    pid, master = spawn([binary, log], dict(env, TERM="xterm-256color"), workdir, terminal=True)
+def drain(master):
+    """Reads the terminal's output as it comes (a few repaints: the drain
+    never holds grpaudit up) until its other side is closed."""
     while True:
         try:
             if not os.read(master, 1 << 16):
                 break
         except OSError:  # EIO: the terminal's other side is closed
             break
-    usage = finish(pid, "grpaudit (pty)")
-    elapsed = time.perf_counter() - start
     os.close(master)
-    return elapsed, usage.ru_maxrss
 
 
 def report_names(workdir):
@@ -205,16 +259,37 @@ def machine():
     return "%d CPUs, %s" % (os.cpu_count() or 0, model)
 
 
-def make_big_log(log, size, big_mb, data_dir):
-    big = os.path.join(data_dir, "uucp-%d-times-%d.log" % (size, max(1, round(big_mb * 1e6 / size))))
-    if not os.path.exists(big):
-        print("writing %s ..." % big, flush=True)
-        with open(big + ".part", "wb") as out:
-            for _ in range(max(1, round(big_mb * 1e6 / size))):
-                with open(log, "rb") as f:
+def make(path, writer):
+    """Writes the log at path with writer(path) unless it is there already."""
+    if not os.path.exists(path):
+        print("writing %s ..." % path, flush=True)
+        writer(path + ".part")
+        os.replace(path + ".part", path)
+    return path
+
+
+def make_logs(data_dir, size):
+    big = 5 * size
+    name = lambda kind, n=size: os.path.join(data_dir, "%s-%d.log" % (kind, n))
+    logs = {
+        "normal": make(name("normal"), lambda p: write_log(p, size)),
+        "paren": make(name("paren"), lambda p: write_log(p, size, paren=True)),
+        "nul": make(name("nul"), lambda p: write_repeated(p, size, b"\0")),
+        "open": make(name("open"), lambda p: write_repeated(p, size, b"(")),
+        "collision": make(name("collision"), lambda p: write_collision_log(p, size, False)),
+        "twin": make(name("twin"), lambda p: write_collision_log(p, size, True)),
+        "line": make(name("line", big), lambda p: write_repeated(
+            p, big, b" ,", head=b"* ", tail=b"a.b" + MARKER + b"X\r\n")),
+    }
+
+    def five_times(path):
+        with open(path, "wb") as out:
+            for _ in range(5):
+                with open(logs["normal"], "rb") as f:
                     shutil.copyfileobj(f, out, 1 << 20)
-        os.replace(big + ".part", big)
-    return big
+
+    logs["normal-5x"] = make(name("normal-5x", big), five_times)
+    return logs
 
 
 def main():
@@ -224,8 +299,6 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--binary", default=os.path.join(here, "..", "build", "src", "grpaudit"))
     parser.add_argument("--data-dir", default=os.path.join(tempfile.gettempdir(), "grpaudit-bench"))
-    parser.add_argument("--memory-check-mb", type=float, default=0,
-                        help="also measure peak memory on a log of this size")
     parser.add_argument("--no-goals", action="store_true",
                         help="print the figures but do not fail when a goal is missed")
     args = parser.parse_args()
@@ -235,117 +308,214 @@ def main():
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         raise SystemExit("no grpaudit binary at %s (build it first, or give --binary)" % binary)
+    if not os.access(TIME, os.X_OK):
+        raise SystemExit("no %s (Debian package time; scripts/bootstrap.sh installs it)" % TIME)
     # grpaudit runs in its own directory, so every path it is given is absolute.
     args.data_dir = os.path.abspath(args.data_dir)
     os.makedirs(args.data_dir, exist_ok=True)
     size = int(args.size_mb * 1_000_000)
-    log = os.path.join(args.data_dir, "uucp-%d.log" % size)
-    if not os.path.exists(log) or os.path.getsize(log) < size:
-        print("writing %s (%.0f MB) ..." % (log, size / 1e6), flush=True)
-        write_log(log + ".part", size)
-        os.replace(log + ".part", log)
+    logs = make_logs(args.data_dir, size)
 
-    workdir = tempfile.mkdtemp(prefix="grpaudit-bench-")
+    scratch = tempfile.mkdtemp(prefix="grpaudit-bench-")
     try:
-        return measure(args, binary, log, size, workdir)
+        return measure(args, binary, logs, size, scratch)
     finally:
-        shutil.rmtree(workdir, ignore_errors=True)
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
-def measure(args, binary, log, size, workdir):
+def measure(args, binary, logs, size, scratch):
+    workdir = os.path.join(scratch, "run")  # where grpaudit runs: MAKEWILD.DAT and the report
+    os.mkdir(workdir)
     write_makewild(workdir)
+    fifo = os.path.join(scratch, "pipe", "UUCP.LOG")
+    os.mkdir(os.path.dirname(fifo))
+    os.mkfifo(fifo)
+    peak_file = os.path.join(scratch, "peak")
     shell_env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
-    grpaudit_env = {"PATH": "/usr/bin:/bin", "WCHOME": workdir + "/", "LC_ALL": "C.UTF-8"}
-    # bash for pipefail: a failing awk must not hide behind a succeeding sort.
-    awk_argv = ["bash", "-o", "pipefail", "-c", AWK_ONE_LINER.replace("LOG", shlex.quote(log))]
-    grep_argv = ["grep", "-cF", MARKER.decode(), log]
+    grpaudit_env = {"PATH": "/usr/bin:/bin", "WCHOME": workdir + "/", "LC_ALL": "C.UTF-8",
+                    "TMPDIR": os.path.join(scratch, "no-such-directory")}
     report = os.path.join(workdir, "GRPAUDIT.RPT")
 
-    expected = {}  # what the first awk run found; every later run must agree
+    expected = {
+        "nul": [], "open": [], "line": [b"a.b"],
+        "collision": sorted(n.encode() for n in collision_names(False)),
+        "twin": sorted(n.encode() for n in collision_names(True)),
+    }
 
-    def grep_run():
-        t, out = run_captured(grep_argv, shell_env, "grep", workdir, allowed=(0, 1))
-        expected.setdefault("lines", int(out))
-        return t, None
+    def check_report(kind, mode):
+        names = report_names(workdir)
+        if expected.setdefault(kind, names) != names:
+            raise SystemExit("grpaudit (%s) found other names in the %s log" % (mode, kind))
+        if sorted(os.listdir(workdir)) != ["GRPAUDIT.RPT", "MAKEWILD.DAT"]:
+            raise SystemExit("grpaudit left a file beside the report: %s" % os.listdir(workdir))
 
-    def awk_run():
-        t, out = run_captured(awk_argv, shell_env, "awk + sort", workdir)
-        names = out.split(b"\n")[:-1]
-        if expected.setdefault("names", names) != names:
-            raise SystemExit("the awk one-liner found different names from one run to the next")
-        return t, None
+    def captured(argv, name, allowed=(0,)):
+        """argv with stdout into a file; returns (seconds, peak, stdout). Not
+        /dev/null: GNU grep stops at the first match when it sees its output
+        goes there."""
+        with tempfile.TemporaryFile(dir=scratch) as out:
+            start = time.perf_counter()
+            pid, _ = spawn(argv, shell_env, peak_file, stdout=out.fileno())
+            peak = finish(pid, name, peak_file, allowed)
+            elapsed = time.perf_counter() - start
+            out.seek(0)
+            return elapsed, peak, out.read()
 
-    def grpaudit_run(runner, mode):
+    def grep_run(kind):
         def run():
-            if os.path.exists(report):
-                os.remove(report)
-            t, peak = runner(binary, log, workdir, grpaudit_env)
-            if report_names(workdir) != expected["names"]:
-                raise SystemExit("grpaudit (%s) and the awk one-liner found different names" % mode)
+            argv = ["grep", "-cF", MARKER.decode(), logs[kind]]
+            t, peak, out = captured(argv, "grep", allowed=(0, 1))
+            expected.setdefault(kind + " lines", int(out))
             return t, peak
         return run
 
-    commands = [("a", grep_run), ("b", awk_run), ("c", grpaudit_run(run_plain, "plain")),
-                ("d", grpaudit_run(run_pty, "pty"))]
-    times = {k: [] for k, _ in commands}
-    peaks = {"c": [], "d": []}
-    warm(log)
-    for _, command in commands:  # one round untimed: caches warm, results checked
+    def awk_run(kind):
+        # bash for pipefail: a failing awk must not hide behind a succeeding sort.
+        argv = ["bash", "-o", "pipefail", "-c",
+                AWK_ONE_LINER.replace("LOG", shlex.quote(logs[kind]))]
+
+        def run():
+            t, peak, out = captured(argv, "awk + sort")
+            names = out.split(b"\n")[:-1]
+            if expected.setdefault(kind, names) != names:
+                raise SystemExit("the awk one-liner found different names from one run to the next")
+            return t, peak
+        return run
+
+    def plain_run(kind):
+        def run():
+            if os.path.exists(report):
+                os.remove(report)
+            start = time.perf_counter()
+            pid, _ = spawn([binary, logs[kind]], grpaudit_env, peak_file, workdir)
+            peak = finish(pid, "grpaudit (plain, %s)" % kind, peak_file)
+            elapsed = time.perf_counter() - start
+            check_report(kind, "plain")
+            return elapsed, peak
+        return run
+
+    def pty_run(kind):
+        def run():
+            if os.path.exists(report):
+                os.remove(report)
+            start = time.perf_counter()
+            pid, master = spawn([binary, logs[kind]], dict(grpaudit_env, TERM="xterm-256color"),
+                                peak_file, workdir, terminal=True)
+            drain(master)
+            peak = finish(pid, "grpaudit (pty, %s)" % kind, peak_file)
+            elapsed = time.perf_counter() - start
+            check_report(kind, "pty")
+            return elapsed, peak
+        return run
+
+    def pipe_run(kind):
+        def run():
+            if os.path.exists(report):
+                os.remove(report)
+            start = time.perf_counter()
+            pid, _ = spawn([binary, fifo], grpaudit_env, peak_file, workdir)
+            # Opens once grpaudit has opened its end; cat then streams the log.
+            while True:
+                try:
+                    writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                    break
+                except OSError:  # ENXIO: no reader yet
+                    if os.waitpid(pid, os.WNOHANG)[0] != 0:
+                        raise SystemExit("grpaudit ended before it opened the pipe")
+                    time.sleep(0.0005)
+            os.set_blocking(writer, True)
+            cat = os.fork()
+            if cat == 0:
+                try:
+                    os.dup2(writer, 1)
+                    os.execv("/bin/cat", ["cat", logs[kind]])
+                finally:
+                    os._exit(127)
+            os.close(writer)
+            peak = finish(pid, "grpaudit (pipe, %s)" % kind, peak_file)
+            elapsed = time.perf_counter() - start
+            os.waitpid(cat, 0)
+            check_report(kind, "pipe")
+            return elapsed, peak
+        return run
+
+    commands = []
+    for kind in ("normal", "paren"):
+        commands += [(kind, "a", grep_run(kind)), (kind, "b", awk_run(kind)),
+                     (kind, "c", plain_run(kind)), (kind, "d", pty_run(kind))]
+    for kind in ("nul", "open", "collision", "twin", "line", "normal-5x"):
+        commands.append((kind, "c", plain_run(kind)))
+    commands.append(("line-pipe", "c", pipe_run("line")))
+
+    times = {(k, m): [] for k, m, _ in commands}
+    peaks = {(k, m): [] for k, m, _ in commands}
+    for path in logs.values():
+        warm(path)
+    for _, _, command in commands:  # one round untimed: caches warm, results checked
         command()
     for run in range(args.runs):
         # Each run starts with another command, so none always follows the same one.
         shift = run % len(commands)
-        for key, command in commands[shift:] + commands[:shift]:
+        for kind, mode, command in commands[shift:] + commands[:shift]:
             t, peak = command()
-            times[key].append(t)
-            if peak is not None:
-                peaks[key].append(peak)
-        print("run %d: a %.3fs  b %.3fs  c %.3fs  d %.3fs" %
-              (run + 1, times["a"][-1], times["b"][-1], times["c"][-1], times["d"][-1]),
-              flush=True)
+            times[(kind, mode)].append(t)
+            peaks[(kind, mode)].append(peak)
+        print("run %d of %d done" % (run + 1, args.runs), flush=True)
 
-    med = {k: statistics.median(v) for k, v in times.items()}
-    plain_mib = max(peaks["c"]) / 1024
-    pty_mib = max(peaks["d"]) / 1024
-    names = expected["names"]
+    med = {key: statistics.median(v) for key, v in times.items()}
+    peak_mib = {key: max(v) / 1024 for key, v in peaks.items()}
 
     print()
     print("machine: %s" % machine())
-    print("log: %.0f MB, %d counting lines, %d distinct names; %d runs, medians" %
-          (size / 1e6, expected["lines"], len(names), args.runs))
-    print("| run | median |")
-    print("|---|---|")
-    print("| (a) grep -cF (floor) | %.3f s |" % med["a"])
-    print("| (b) awk + sort | %.3f s |" % med["b"])
-    print("| (c) grpaudit, plain mode | %.3f s |" % med["c"])
-    print("| (d) grpaudit, full screen in a pty | %.3f s |" % med["d"])
-    print("| grpaudit peak resident memory, plain / full screen | %.1f / %.1f MiB |" %
-          (plain_mib, pty_mib))
+    print("logs: %.0f MB (and %.0f MB); %d runs, medians; peak memory from /usr/bin/time" %
+          (size / 1e6, 5 * size / 1e6, args.runs))
+    for kind in ("normal", "paren"):
+        print("%s log: %d counting lines, %d distinct names" %
+              (kind, expected[kind + " lines"], len(expected[kind])))
+    print()
+    print("| log | (a) grep -cF | (b) awk + sort | (c) grpaudit plain | (d) grpaudit full screen "
+          "| (c) / (a) | (b) / (c) | (d) / (c) | peak memory (c) / (d) |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for kind in ("normal", "paren"):
+        a, b, c, d = (med[(kind, m)] for m in "abcd")
+        print("| %s, %.0f MB | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.1f | %.2f "
+              "| %.1f / %.1f MiB |" % (kind, size / 1e6, a, b, c, d, c / a, b / c, d / c,
+                                       peak_mib[(kind, "c")], peak_mib[(kind, "d")]))
+    print()
+    print("| log (grpaudit, plain mode) | size | time | relative to the normal log of its size "
+          "| peak memory |")
+    print("|---|---|---|---|---|")
+    hostile = [("nul", "all NUL", "normal"), ("open", "all '('", "normal"),
+               ("collision", "collision", "normal"), ("twin", "collision twin", "normal"),
+               ("line", "one line, late marker", "normal-5x"),
+               ("line-pipe", "the same through a pipe", "normal-5x"),
+               ("normal-5x", "normal, five times over", "normal-5x")]
+    for kind, label, base in hostile:
+        n = 5 * size if base == "normal-5x" else size
+        print("| %s | %.0f MB | %.3f s | %.2f | %.1f MiB |" %
+              (label, n / 1e6, med[(kind, "c")], med[(kind, "c")] / med[(base, "c")],
+               peak_mib[(kind, "c")]))
 
-    goals = [
-        ("(c) <= 1.5 x (a)", med["c"] / med["a"], med["c"] <= 1.5 * med["a"]),
-        ("(b) >= 5 x (c)", med["b"] / med["c"], med["b"] >= 5 * med["c"]),
-        ("(d) <= 1.1 x (c)", med["d"] / med["c"], med["d"] <= 1.1 * med["c"]),
-        ("peak memory <= 64 MiB", max(plain_mib, pty_mib), max(plain_mib, pty_mib) <= 64),
-    ]
-    if args.memory_check_mb:
-        big = make_big_log(log, size, args.memory_check_mb, args.data_dir)
-        os.remove(report)
-        _, big_peak = run_plain(binary, big, workdir, grpaudit_env)
-        if report_names(workdir) != names:
-            raise SystemExit("grpaudit found other names in the large log")
-        big_mib = big_peak / 1024
-        print("| grpaudit peak resident memory, plain, %.0f MB log | %.1f MiB |" %
-              (os.path.getsize(big) / 1e6, big_mib))
-        # A few pages either way are noise, not growth.
-        goals.append(("memory at the large log no larger", big_mib, big_mib <= plain_mib * 1.05 + 1))
+    goals = []
+    for kind in ("normal", "paren"):
+        a, b, c, d = (med[(kind, m)] for m in "abcd")
+        goals += [("%s: (c) <= 0.6 x (a)" % kind, c / a, c <= 0.6 * a),
+                  ("%s: (b) >= 10 x (c)" % kind, b / c, b >= 10 * c),
+                  ("%s: (d) <= 1.05 x (c)" % kind, d / c, d <= 1.05 * c)]
+    for kind, label, base in hostile[:-1]:
+        ratio = med[(kind, "c")] / med[(base, "c")]
+        goals.append(("%s <= 2 x normal" % label, ratio, ratio <= 2))
+    ratio = med[("collision", "c")] / med[("twin", "c")]
+    goals.append(("collision <= 2 x its twin", ratio, ratio <= 2))
+    grpaudit_peak = max(v for (k, m), v in peak_mib.items() if m in "cd")
+    goals.append(("peak memory <= 16 MiB", grpaudit_peak, grpaudit_peak <= 16))
 
     print()
-    print("(b), (c) and (d) found the same %d names in every run" % len(names))
+    print("(b), (c) and (d) found the same names in every run; no file beside the report")
     all_met = True
     for name, value, met in goals:
         all_met &= met
-        print("%-36s %8.2f  %s" % (name, value, "met" if met else "NOT MET"))
+        print("%-40s %8.2f  %s" % (name, value, "met" if met else "NOT MET"))
     print("all goals met" if all_met else "some goals not met")
     return 0 if all_met or args.no_goals else 1
 

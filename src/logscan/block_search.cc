@@ -21,8 +21,8 @@ namespace {
 constexpr char kNul = 0;
 constexpr char kCtrlZ = 0x1A;
 
-[[maybe_unused]] std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to, char cr,
-                              const BytePair& pair) {
+[[maybe_unused]] std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to,
+                                               char cr, const BytePair& pair) {
   for (; i < to; ++i) {
     const char c = data[i];
     if (c == kNul || c == kCtrlZ || c == cr ||
@@ -65,10 +65,10 @@ __attribute__((target("avx2"))) inline __m256i Load32(const char* at) {
 __attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, __m256i cr,
                                                         const BytePair& pair) {
   const __m256i bytes = Load32(at);
-  const __m256i single = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()),
-                      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kCtrlZ))),
-      _mm256_cmpeq_epi8(bytes, cr));
+  const __m256i single =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()),
+                                      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kCtrlZ))),
+                      _mm256_cmpeq_epi8(bytes, cr));
   const __m256i paired = _mm256_and_si256(
       _mm256_cmpeq_epi8(Load32(at + pair.firstOffset), _mm256_set1_epi8(pair.first)),
       _mm256_cmpeq_epi8(Load32(at + pair.secondOffset), _mm256_set1_epi8(pair.second)));
@@ -84,9 +84,9 @@ __attribute__((target("avx2"))) std::size_t FindEventAvx2(const char* data, std:
     const __m256i high = EventsAt(data + i + 32, lineEnd, pair);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any)) continue;
-    const std::uint64_t both =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    const std::uint64_t both = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))}
+                                   << 32;
     return std::min(to, i + static_cast<std::size_t>(std::countr_zero(both)));
   }
   return to;

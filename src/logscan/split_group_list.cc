@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/spinner.h"
+#include "logscan/block_search.h"
 #include "logscan/group_collection.h"
 #include "store/string_store.h"
 
@@ -25,15 +26,21 @@ void GroupListSplitter::Dropped() { Reset(); }
 // Walks the text by index rather than cutting it from the front, so a long
 // list costs time in proportion to its length.
 void GroupListSplitter::Split(std::string_view text) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
+  const char* data = text.data();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (pieceLength_ == 0) {
+      // Between names, blanks and commas make no name.
+      at = FindNeither(data, at, text.size(), ' ', ',');
+      if (at == text.size()) return;
+    }
+    const std::size_t comma = text.find(',', at);
     if (comma == std::string_view::npos) {
-      Piece(text.substr(start), false);
+      Piece(text.substr(at), false);
       return;
     }
-    Piece(text.substr(start, comma - start), true);
-    start = comma + 1;
+    Piece(text.substr(at, comma - at), true);
+    at = comma + 1;
   }
 }
 
