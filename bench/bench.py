@@ -16,7 +16,8 @@ one run, alternating:
   grpaudit in plain mode on hostile logs of the same size:
     nul        all NUL bytes
     open       all '('
-    collision  5,000 names alt.binaries.group.XY, then lines of 1,000 of them
+    collision  5,000 names alt.binaries.group.XY, then lines that each repeat
+               1,000 of them
     twin       the same names with their varying bytes in front
   and on logs of five times that size (1 GB at the default):
     line       one line of " ," over and over with the marker at its end
@@ -141,19 +142,16 @@ def collision_names(twin):
 
 
 def write_collision_log(path, size_bytes, twin):
+    """Every name once, then lines that each repeat 1,000 of them: the first
+    thousand, the second, and so on round."""
     names = collision_names(twin)
-    rng = random.Random(7)
-    # Every name first, then lines of 1,000 of them over and over.
     lines = [b"* " + ",".join(names[i:i + 1000]).encode() + MARKER + b"X\r\n"
              for i in range(0, 5000, 1000)]
-    lines += [b"* " + ",".join(rng.sample(names, 1000)).encode() + MARKER + b"X\r\n"
-              for _ in range(64)]
     state = {"n": 0}
 
     def next_line():
-        n = state["n"]
         state["n"] += 1
-        return lines[n] if n < 5 else lines[5 + n % 64]
+        return lines[(state["n"] - 1) % len(lines)]
 
     write_lines(path, size_bytes, next_line)
 

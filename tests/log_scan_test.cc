@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -332,6 +335,186 @@ TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   EXPECT_EQ(h.Attr(13, 60), attribute);
   EXPECT_EQ(h.console.Model().cursorRow, 5);
   EXPECT_EQ(h.console.Model().cursorColumn, 7);
+}
+
+// How a collection of a log's names ended, as a user or the error path sees
+// it: the stored names, the last element, the longest length, the spinner's
+// glyph, and the store's failure if there was one.
+struct Collected {
+  std::vector<std::string> names;
+  std::int16_t lastElement = 0;
+  std::int32_t maxNameLength = 0;
+  std::string glyph;
+  std::int16_t status = 0;
+  std::optional<std::int16_t> element;
+
+  bool operator==(const Collected&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Collected& c) {
+  return out << c.names.size() << " names, last " << c.lastElement << ", longest "
+             << c.maxNameLength << ", glyph '" << c.glyph << "', status " << c.status;
+}
+
+// Sets up store `number` with room for `count` names in `budget` bytes.
+std::int16_t SetUpStore(std::int16_t number, std::int16_t count, std::int32_t budget) {
+  std::int16_t function = kStoreSetUp, status = 0;
+  StoreControl(function, number, budget, count, status);
+  EXPECT_EQ(status, 0);
+  return number;
+}
+
+Collected Outcome(const Harness& h, const GroupCollection& groups, const Failure* failure) {
+  Collected c;
+  const GroupList& list = groups.List();
+  // A fetch is as wide as the longest name; a failed put may have widened it.
+  GroupList fetch = list;
+  for (std::int16_t e = 1; e <= list.count; ++e) c.names.push_back(FetchGroup(fetch, e));
+  c.lastElement = groups.LastElement();
+  c.maxNameLength = list.maxNameLength;
+  c.glyph = h.Row(13, 60, 60);
+  if (failure != nullptr) {
+    c.status = failure->status;
+    c.element = failure->element;
+  }
+  return c;
+}
+
+// The log read through the reader in blocks of `block` and split as it
+// streams, into store 1 set up by `setUp`.
+Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t block,
+                   const std::function<std::int16_t(std::int16_t)>& setUp) {
+  Harness h;
+  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  GroupCollection groups(setUp(1));
+  int fd = -1;
+  EXPECT_EQ(platform.OpenRead(path, fd), 0);
+  std::optional<Failure> failure;
+  try {
+    GroupListSplitter splitter(groups, spinner);
+    LogReader reader(platform, fd, block);
+    reader.Read(splitter);
+  } catch (const Failure& thrown) {
+    failure = thrown;
+  }
+  platform.Close(fd);
+  return Outcome(h, groups, failure ? &*failure : nullptr);
+}
+
+// The names of the plain reading handed on one by one, into store 2.
+Collected OneByOne(std::string_view log, const std::function<std::int16_t(std::int16_t)>& setUp) {
+  Harness h;
+  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  GroupCollection groups(setUp(2));
+  std::optional<Failure> failure;
+  try {
+    for (const std::string& name : testing::ReferenceNames(log)) {
+      spinner.Turn();
+      groups.FindOrAddGroup(name);
+    }
+  } catch (const Failure& thrown) {
+    failure = thrown;
+  }
+  return Outcome(h, groups, failure ? &*failure : nullptr);
+}
+
+// Random logs whose lines run across blocks, with names repeated within and
+// across lines, into stores that fill up after a few names or characters:
+// wherever the blocks end, the names, the last element, the spinner and any
+// failure of the store (its status and element) are those of handing each
+// name on as it is met.
+TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
+  const std::vector<std::string> pieces = {"\r\n",  "\n",     "\0"s,  "* ",
+                                           ",",     " , ",    "  ",   "alt.a",
+                                           "alt.b", "comp.c", "x",    std::string(30, 'n'),
+                                           M,       M,        "\x1A", "a" + M};
+  const std::vector<std::function<std::int16_t(std::int16_t)>> stores = {
+      [](std::int16_t n) { return testing::SetUpNewsgroupStore(n); },
+      [](std::int16_t n) { return SetUpStore(n, 6, 400); },      // fills after 6 names
+      [](std::int16_t n) { return SetUpStore(n, 200, 1300); }};  // runs out of room
+  // First a few whose last name repeats one met earlier in its line, far
+  // enough before the marker to be met before the line is known to count.
+  const std::string gap(30, ',');
+  const std::vector<std::string> fixed = {
+      CountingLine("a, b, a" + gap), CountingLine("x") + CountingLine("a, x, b, x" + gap),
+      CountingLine("x") + CountingLine("a, b, x" + gap) + "* b, x, a" + gap + "\r\n"};
+  std::mt19937 random(12);
+  TempTree tree;
+  FakePlatform platform;
+  for (std::size_t round = 0; round < 300 + fixed.size(); ++round) {
+    std::string log;
+    const int count = round < fixed.size() ? 0 : static_cast<int>(random() % 120);
+    if (round < fixed.size()) log = fixed[round];
+    for (int i = 0; i < count; ++i) {
+      std::size_t piece = random() % pieces.size();
+      if (pieces[piece] == "\x1A" && random() % 4 != 0) piece = 0;  // Ctrl-Z seldom
+      log += pieces[piece];
+      if (piece == 7 || piece == 10) log += std::to_string(random() % 40);
+    }
+    const std::string path = tree.File("log", log).string();
+    for (std::size_t s = 0; s < stores.size(); ++s) {
+      const Collected expected = OneByOne(log, stores[s]);
+      for (std::size_t block : {1, 2, 5, 21, 64, 4096}) {
+        ASSERT_EQ(Streamed(platform, path, block, stores[s]), expected)
+            << "round " << round << ", store " << s << ", block " << block;
+      }
+    }
+  }
+}
+
+// A name longer than any element holds: only its length is kept, so a line
+// of hundreds of megabytes costs no memory, and its put fails as the put of
+// the whole name would.
+TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
+  const auto store = [](std::int16_t n) { return testing::SetUpNewsgroupStore(n); };
+  const std::string longName(70000, 'n');
+  const struct {
+    const char* name;
+    std::string log;
+  } cases[] = {
+      {"after a stored name", CountingLine("alt.test") + CountingLine("x, " + longName + " ,y")},
+      {"in a line that does not count", CountingLine("alt.test") + "* " + longName + "\r\n"},
+      {"longest storable, then one more",
+       CountingLine(std::string(65521, 's') + "," + std::string(65522, 't'))},
+  };
+  TempTree tree;
+  FakePlatform platform;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tree.File("log", c.log).string();
+    const Collected expected = OneByOne(c.log, store);
+    for (std::size_t block : {7, 4096, 65536}) {
+      EXPECT_EQ(Streamed(platform, path, block, store), expected) << "block " << block;
+    }
+  }
+  EXPECT_EQ(OneByOne(cases[0].log, store).status, 10);
+
+  // One name of 256 MiB: failure 10 at element 1, and no allocation near
+  // its size.
+  LongLineLog log(256u << 20, (256u << 20) - 100);
+  testing::ResetLargestAllocation();
+  const Collected huge = Streamed(log, "log", LogReader::kDefaultBlockSize, store);
+  EXPECT_LT(testing::LargestAllocation(), std::size_t{4} << 20);
+  EXPECT_EQ(huge.status, 10);
+  EXPECT_EQ(huge.element, 1);
+  EXPECT_EQ(huge.maxNameLength, (256 << 20) - 100 - 3);
+}
+
+// A line of more distinct names than the store holds: the 5,001st ends the
+// run with 8 when the line counts, and nothing is stored when it does not.
+TEST(GroupListSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
+  std::string names;
+  for (int n = 1; n <= 5001; ++n) names += "news.group." + std::to_string(n) + ", ";
+  const auto store = [](std::int16_t n) { return testing::SetUpNewsgroupStore(n); };
+  TempTree tree;
+  FakePlatform platform;
+  for (const std::string& log : {CountingLine(names), "* " + names + "\r\n" + CountingLine("a")}) {
+    const std::string path = tree.File("log", log).string();
+    const Collected expected = OneByOne(log, store);
+    EXPECT_EQ(Streamed(platform, path, 4096, store), expected);
+  }
+  EXPECT_EQ(OneByOne(CountingLine(names), store).element, 5001);
+  EXPECT_EQ(OneByOne(CountingLine(names), store).status, 8);
 }
 
 std::string Upper(std::string text) {

@@ -13,9 +13,9 @@ std::int16_t GroupCollection::Find(std::string_view name) const {
   return found >= 1 && found <= list_.count ? found : 0;
 }
 
-std::int16_t GroupCollection::FindOrAddGroup(std::string_view name) {
-  const std::int16_t found = Find(name);
-  if (found != 0) {
+std::int16_t GroupCollection::FindOrAddGroup(std::string_view name, std::uint32_t hash) {
+  const std::int16_t found = index_.Find(name, hash);
+  if (found >= 1 && found <= list_.count) {
     lastElement_ = found;
     return found;
   }

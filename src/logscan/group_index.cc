@@ -22,8 +22,15 @@ std::uint64_t Load8(const char* p) {
   return word;
 }
 
-// `stored` and `name` have the same length.
-bool SameBytes(const char* stored, std::string_view name) {
+std::uint32_t Load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// `stored` and `name` have the same length. Overlapping words, not a call
+// of memcmp: names are short, and the call costs more than the compare.
+inline bool SameBytes(const char* stored, std::string_view name) {
   const std::size_t n = name.size();
   const char* p = name.data();
   if (n >= 8) {
@@ -32,7 +39,11 @@ bool SameBytes(const char* stored, std::string_view name) {
     }
     return Load8(stored + n - 8) == Load8(p + n - 8);
   }
-  return std::memcmp(stored, p, n) == 0;
+  if (n >= 4) return Load4(stored) == Load4(p) && Load4(stored + n - 4) == Load4(p + n - 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (stored[i] != p[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -47,10 +58,18 @@ std::uint32_t GroupIndex::HashOf(std::string_view name) const {
   return static_cast<std::uint32_t>(XXH3_64bits_withSeed(name.data(), name.size(), seed_));
 }
 
+inline bool GroupIndex::Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const {
+  if (slot.hash != hash) return false;
+  if (name.size() <= kHeadSize) return slot.length == name.size() && SameBytes(slot.head, name);
+  const Entry& entry = entries_[static_cast<std::size_t>(slot.element)];
+  return entry.length == name.size() && SameBytes(slot.head, name.substr(0, kHeadSize)) &&
+         SameBytes(names_.data() + entry.offset, name);
+}
+
 // The slot that holds `name`, or the free slot where the probe ended;
 // `probes` counts the slots read.
-const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::size_t& probes) const {
-  const std::uint32_t hash = HashOf(name);
+const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::uint32_t hash,
+                                           std::size_t& probes) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     ++probes;
@@ -59,22 +78,23 @@ const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::size_t& p
   }
 }
 
-bool GroupIndex::Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const {
-  if (slot.hash != hash || slot.name.length != name.size()) return false;
-  if (name.size() <= kHeadSize) return std::memcmp(slot.head, name.data(), name.size()) == 0;
-  return std::memcmp(slot.head, name.data(), kHeadSize) == 0 &&
-         SameBytes(names_.data() + slot.name.offset, name);
-}
-
-std::int16_t GroupIndex::Find(std::string_view name) const {
+std::int16_t GroupIndex::Find(std::string_view name, std::uint32_t hash) const {
   if (slots_.empty()) return 0;
   std::size_t probes = 0;
-  return Locate(name, probes).element;
+  return Locate(name, hash, probes).element;
+}
+
+std::uint32_t GroupIndex::Prefetch(std::string_view name) const {
+  const std::uint32_t hash = HashOf(name);
+#if defined(__GNUC__)
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#endif
+  return hash;
 }
 
 std::size_t GroupIndex::Probes(std::string_view name) const {
   std::size_t probes = 0;
-  if (!slots_.empty()) Locate(name, probes);
+  if (!slots_.empty()) Locate(name, HashOf(name), probes);
   return probes;
 }
 
@@ -83,7 +103,7 @@ void GroupIndex::Add(std::string_view name, std::int16_t element) {
   if (name.size() > std::numeric_limits<std::uint32_t>::max() - names_.size()) {
     throw std::length_error("newsgroup index full");
   }
-  if ((count_ + 1) * 2 > slots_.size()) {
+  if ((count_ + 1) * 4 > slots_.size() * 3) {
     std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& slot : old) {
@@ -96,7 +116,10 @@ void GroupIndex::Add(std::string_view name, std::int16_t element) {
   const auto index = static_cast<std::size_t>(element);
   if (entries_.size() <= index) entries_.resize(index + 1);
   entries_[index] = entry;
-  Slot slot{HashOf(name), entry, element};
+  Slot slot;
+  slot.hash = HashOf(name);
+  slot.element = element;
+  slot.length = name.size() < kLongLength ? static_cast<std::uint16_t>(name.size()) : kLongLength;
   std::memcpy(slot.head, name.data(), std::min(name.size(), kHeadSize));
   Place(slot);
   ++count_;

@@ -21,7 +21,13 @@ class GroupIndex {
  public:
   GroupIndex();
   // The element that holds `name`, or 0 when none does.
-  std::int16_t Find(std::string_view name) const;
+  std::int16_t Find(std::string_view name) const { return Find(name, HashOf(name)); }
+  // The same with the hash that Prefetch gave for `name`.
+  std::int16_t Find(std::string_view name, std::uint32_t hash) const;
+  // Starts to fetch the slot where a look-up of `name` begins, so that the
+  // look-ups of a run of names wait for memory together rather than one
+  // after the other; gives the hash for the look-up.
+  std::uint32_t Prefetch(std::string_view name) const;
   // Records `name`, not recorded yet, as element `element` (1 or more). The
   // recorded names together stay below 4 GiB (the store holds less);
   // std::length_error beyond.
@@ -41,22 +47,23 @@ class GroupIndex {
     std::uint32_t length = 0;
   };
   // A slot carries 32 bits of the name's hash, so that a probe rejects most
-  // mismatches at once, and the name's first bytes, so that a match of most
-  // names is seen within the slot's cache line.
-  static constexpr std::size_t kHeadSize = 18;
+  // mismatches at once, and the name's first bytes (all of most names), so
+  // that a match is seen within the slot's cache line.
+  static constexpr std::size_t kHeadSize = 24;
+  static constexpr std::uint16_t kLongLength = 0xFFFF;  // the length is in entries_
   struct alignas(32) Slot {
     std::uint32_t hash = 0;
-    Entry name;
     std::int16_t element = 0;  // 0: free
+    std::uint16_t length = 0;
     char head[kHeadSize] = {};
   };
 
   std::uint32_t HashOf(std::string_view name) const;
-  const Slot& Locate(std::string_view name, std::size_t& probes) const;
+  const Slot& Locate(std::string_view name, std::uint32_t hash, std::size_t& probes) const;
   bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const;
   void Place(const Slot& slot);
 
-  std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
+  std::vector<Slot> slots_;     // open addressing, a power of two, at most 3/4 full
   std::vector<Entry> entries_;  // by element
   std::string names_;           // every recorded name, back to back
   std::size_t count_ = 0;

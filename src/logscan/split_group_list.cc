@@ -9,14 +9,14 @@
 
 namespace grpaudit {
 
-void GroupListSplitter::Pending(std::string_view text) { Split(text); }
+void GroupListSplitter::Pending(std::string_view text) { Split(text, false); }
 
 void GroupListSplitter::Counted(std::string_view text) {
   if (!counted_) {
     Commit();
     counted_ = true;
   }
-  Split(text);
+  Split(text, true);
   if (pieceLength_ > 0) HandOn(piece_, pieceLength_);
   Reset();
 }
@@ -24,10 +24,12 @@ void GroupListSplitter::Counted(std::string_view text) {
 void GroupListSplitter::Dropped() { Reset(); }
 
 // Walks the text by index rather than cutting it from the front, so a long
-// list costs time in proportion to its length.
-void GroupListSplitter::Split(std::string_view text) {
+// list costs time in proportion to its length. With `listEnds` the text ends
+// the list, and so its last name.
+void GroupListSplitter::Split(std::string_view text, bool listEnds) {
   const char* data = text.data();
   std::size_t at = 0;
+  if (counted_ && pieceLength_ == 0) at = HandOnWholeNames(text, listEnds);
   while (at < text.size()) {
     if (pieceLength_ == 0) {
       // Between names, blanks and commas make no name.
@@ -36,11 +38,58 @@ void GroupListSplitter::Split(std::string_view text) {
     }
     const std::size_t comma = text.find(',', at);
     if (comma == std::string_view::npos) {
-      Piece(text.substr(at), false);
+      Piece(text.substr(at), listEnds);
       return;
     }
-    Piece(text.substr(at, comma - at), true);
+    if (pieceLength_ == 0) {
+      // A whole name, as in nearly every line: it begins at `at`.
+      std::size_t last = comma;
+      while (data[last - 1] == ' ') --last;
+      HandOn(text.substr(at, last - at), last - at);
+    } else {
+      Piece(text.substr(at, comma - at), true);
+    }
     at = comma + 1;
+  }
+}
+
+// Hands on the whole names at the front of the text of a line that counts,
+// no name begun before it, in batches whose look-ups start together; gives
+// where the rest begins (a name the text may not end, or one too long).
+std::size_t GroupListSplitter::HandOnWholeNames(std::string_view text, bool listEnds) {
+  constexpr std::size_t kBatch = 8;
+  std::string_view names[kBatch];
+  std::uint32_t hashes[kBatch];
+  const char* data = text.data();
+  std::size_t next = 0;
+  for (;;) {
+    std::size_t count = 0;
+    while (count < kBatch) {
+      // Names are mostly apart by a comma and a blank: look at those first.
+      std::size_t first = next;
+      while (first < next + 2 && first < text.size() &&
+             (data[first] == ' ' || data[first] == ',')) {
+        ++first;
+      }
+      if (first == next + 2) first = FindNeither(data, first, text.size(), ' ', ',');
+      std::size_t comma = text.find(',', first);
+      if (comma == std::string_view::npos) {
+        if (!listEnds || first == text.size()) break;
+        comma = text.size();
+      }
+      std::size_t last = comma;
+      while (data[last - 1] == ' ') --last;
+      if (last - first > kLongestElement) break;
+      names[count] = text.substr(first, last - first);
+      hashes[count] = groups_.Prefetch(names[count]);
+      ++count;
+      next = std::min(comma + 1, text.size());
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      spinner_.Turn();
+      groups_.FindOrAddGroup(names[i], hashes[i]);
+    }
+    if (count < kBatch) return next;
   }
 }
 

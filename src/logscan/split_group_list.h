@@ -42,7 +42,8 @@ class GroupListSplitter : public ReportSink {
   void Dropped() override;
 
  private:
-  void Split(std::string_view text);
+  void Split(std::string_view text, bool listEnds);
+  std::size_t HandOnWholeNames(std::string_view text, bool listEnds);
   void Piece(std::string_view piece, bool complete);
   void HandOn(std::string_view name, std::uint64_t length);
   void Keep(std::string_view name, std::uint64_t length);
