@@ -415,6 +415,7 @@ Collected OneByOne(std::string_view log, const std::function<std::int16_t(std::i
   } catch (const Failure& thrown) {
     failure = thrown;
   }
+  spinner.Show();
   return Outcome(h, groups, failure ? &*failure : nullptr);
 }
 

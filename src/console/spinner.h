@@ -1,8 +1,10 @@
 #pragma once
-// The spinner beside the patience line: each Turn shows the next of its
-// glyphs at its place in text memory. It is turned once per name of the log,
-// so a turn only writes one cell of the model and lets the display decide
-// when to draw; in plain mode, where nothing shows it, a turn only counts.
+// The spinner beside the patience line: each Turn moves on to the next of its
+// glyphs, and Show writes the one reached into its cell of text memory. It
+// is turned once per name of the log, millions of times a second, so a turn
+// only counts, and the scan shows the glyph once per line of names: the
+// display draws at most 20 times a second, so no drawing could tell the
+// difference. In plain mode, where nothing shows it, Show does nothing.
 
 #include <cstdint>
 #include <string>
@@ -27,23 +29,28 @@ class Spinner {
   void Turn() {
     if (!shown_) return;
     if (++step_ >= glyphs_.size()) step_ = 0;
-    Show();
+    moved_ = true;
   }
-  // `steps` turns at once: the glyph of the last is shown.
+  // `steps` turns at once.
   void Turn(std::uint64_t steps) {
     if (!shown_ || steps == 0) return;
     step_ = static_cast<std::size_t>((step_ + steps % glyphs_.size()) % glyphs_.size());
-    Show();
+    moved_ = true;
+  }
+  // Shows the glyph of the last turn, if it moved since it was last shown.
+  void Show() {
+    if (!moved_) return;
+    moved_ = false;
+    WriteVideoText(console_, std::string_view(&glyphs_[step_], 1), 0, row_, column_);
   }
 
  private:
-  void Show() { WriteVideoText(console_, std::string_view(&glyphs_[step_], 1), 0, row_, column_); }
-
   Console& console_;
   std::string glyphs_;
   int row_;
   int column_;
   bool shown_;
+  bool moved_ = false;
   std::size_t step_;  // the glyph shown last; the first turn shows the first
 };
 

@@ -12,12 +12,18 @@ namespace grpaudit {
 void GroupListSplitter::Pending(std::string_view text) { Split(text, false); }
 
 void GroupListSplitter::Counted(std::string_view text) {
-  if (!counted_) {
-    Commit();
-    counted_ = true;
+  try {
+    if (!counted_) {
+      Commit();
+      counted_ = true;
+    }
+    Split(text, true);
+    if (pieceLength_ > 0) HandOn(piece_, pieceLength_);
+  } catch (...) {
+    spinner_.Show();  // the failing name's turn, as the error screen finds it
+    throw;
   }
-  Split(text, true);
-  if (pieceLength_ > 0) HandOn(piece_, pieceLength_);
+  spinner_.Show();
   Reset();
 }
 

@@ -4,7 +4,8 @@
 //
 // Names are cut at commas, with blanks (and only blanks) trimmed from both
 // ends; empty pieces are skipped. Each name handed on turns the spinner one
-// step, before its look-up.
+// step, before its look-up; the spinner is shown at the end of each counting
+// line, and at a failure.
 //
 // The text of a line that may still count comes before the line is known to
 // count. Its names are kept in a scratch set: those already in the
