@@ -380,29 +380,22 @@ def measure(args, binary, logs, size, scratch):
             return t, peak
         return run
 
-    def plain_run(kind):
-        def run():
-            if os.path.exists(report):
-                os.remove(report)
-            start = time.perf_counter()
-            pid, _ = spawn([binary, logs[kind]], grpaudit_env, peak_file, workdir)
-            peak = finish(pid, "grpaudit (plain, %s)" % kind, peak_file)
-            elapsed = time.perf_counter() - start
-            check_report(kind, "plain")
-            return elapsed, peak
-        return run
+    def grpaudit_run(kind, terminal=False):
+        """grpaudit in plain mode with stdout on /dev/null, or full screen in
+        a pseudo-terminal of 80 x 25, its output drained as it comes."""
+        mode = "pty" if terminal else "plain"
+        env = dict(grpaudit_env, TERM="xterm-256color") if terminal else grpaudit_env
 
-    def pty_run(kind):
         def run():
             if os.path.exists(report):
                 os.remove(report)
             start = time.perf_counter()
-            pid, master = spawn([binary, logs[kind]], dict(grpaudit_env, TERM="xterm-256color"),
-                                peak_file, workdir, terminal=True)
-            drain(master)
-            peak = finish(pid, "grpaudit (pty, %s)" % kind, peak_file)
+            pid, master = spawn([binary, logs[kind]], env, peak_file, workdir, terminal=terminal)
+            if master is not None:
+                drain(master)
+            peak = finish(pid, "grpaudit (%s, %s)" % (mode, kind), peak_file)
             elapsed = time.perf_counter() - start
-            check_report(kind, "pty")
+            check_report(kind, mode)
             return elapsed, peak
         return run
 
@@ -440,9 +433,9 @@ def measure(args, binary, logs, size, scratch):
     commands = []
     for kind in ("normal", "paren"):
         commands += [(kind, "a", grep_run(kind)), (kind, "b", awk_run(kind)),
-                     (kind, "c", plain_run(kind)), (kind, "d", pty_run(kind))]
+                     (kind, "c", grpaudit_run(kind)), (kind, "d", grpaudit_run(kind, True))]
     for kind in ("nul", "open", "collision", "twin", "line", "normal-5x"):
-        commands.append((kind, "c", plain_run(kind)))
+        commands.append((kind, "c", grpaudit_run(kind)))
     commands.append(("line-pipe", "c", pipe_run("line")))
 
     times = {(k, m): [] for k, m, _ in commands}
@@ -500,7 +493,9 @@ def measure(args, binary, logs, size, scratch):
         goals += [("%s: (c) <= 0.6 x (a)" % kind, c / a, c <= 0.6 * a),
                   ("%s: (b) >= 10 x (c)" % kind, b / c, b >= 10 * c),
                   ("%s: (d) <= 1.05 x (c)" % kind, d / c, d <= 1.05 * c)]
-    for kind, label, base in hostile[:-1]:
+    for kind, label, base in hostile:
+        if kind in ("twin", "normal-5x"):
+            continue  # not hostile: what the others are held against
         ratio = med[(kind, "c")] / med[(base, "c")]
         goals.append(("%s <= 2 x normal" % label, ratio, ratio <= 2))
     ratio = med[("collision", "c")] / med[("twin", "c")]

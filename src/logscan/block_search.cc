@@ -101,6 +101,28 @@ bool HaveAvx2() {
 }
 #endif
 
+// The first i in [from, to) where data[i] is `a` or `b` (kAmong), or
+// neither of them.
+template <bool kAmong>
+std::size_t FindOfTwo(const char* data, std::size_t from, std::size_t to, char a, char b) {
+  std::size_t i = from;
+#ifdef GRPAUDIT_HAVE_SSE2
+  const auto hits = [&](const char* at) {
+    const __m128i bytes = Load(at);
+    const std::uint32_t among = Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b)));
+    return kAmong ? among : ~among & 0xFFFFu;
+  };
+  for (; i + 32 <= to; i += 32) {
+    const std::uint32_t both = hits(data + i) | hits(data + i + 16) << 16;
+    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
+  }
+#endif
+  for (; i < to; ++i) {
+    if ((data[i] == a || data[i] == b) == kAmong) return i;
+  }
+  return to;
+}
+
 }  // namespace
 
 std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
@@ -118,39 +140,11 @@ std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool c
 }
 
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b) {
-  std::size_t i = from;
-#ifdef GRPAUDIT_HAVE_SSE2
-  for (; i + 32 <= to; i += 32) {
-    const auto hits = [&](const char* at) {
-      const __m128i bytes = Load(at);
-      return Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b)));
-    };
-    const std::uint32_t both = hits(data + i) | hits(data + i + 16) << 16;
-    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
-  }
-#endif
-  for (; i < to; ++i) {
-    if (data[i] == a || data[i] == b) return i;
-  }
-  return to;
+  return FindOfTwo<true>(data, from, to, a, b);
 }
 
 std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b) {
-  std::size_t i = from;
-#ifdef GRPAUDIT_HAVE_SSE2
-  for (; i + 32 <= to; i += 32) {
-    const auto misses = [&](const char* at) {
-      const __m128i bytes = Load(at);
-      return ~Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b))) & 0xFFFFu;
-    };
-    const std::uint32_t both = misses(data + i) | misses(data + i + 16) << 16;
-    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
-  }
-#endif
-  for (; i < to; ++i) {
-    if (data[i] != a && data[i] != b) return i;
-  }
-  return to;
+  return FindOfTwo<false>(data, from, to, a, b);
 }
 
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c) {
