@@ -95,6 +95,19 @@ TEST(PlainModeTest, OptionsAloneOnTheCommandLine) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"MAKEWILD.DAT", "UUCP.LOG"}));
 }
 
+// The help or the version is the whole job of such a run: when it cannot be
+// written, the run fails.
+TEST(PlainModeTest, OptionsThatCannotBeWrittenFail) {
+  RunDirectory dir;
+  for (const char* option : {"--help", "--version"}) {
+    PtyOptions options;
+    options.args = {option};
+    options.environment = TerminalEnvironment();
+    options.directory = dir.Name();
+    EXPECT_EQ(RunWithPipes(options, Stdout::kFull).exitStatus, 1) << option;
+  }
+}
+
 // A file named like an option is read when the command line is more than
 // the option: here, a path to it.
 TEST(PlainModeTest, AFileNamedLikeAnOption) {

@@ -193,7 +193,9 @@ void ShowSyntax(ProgramState& state, std::string_view unmatched) {
 
 void ShowHelp(ProgramState& state) {
   DrawHelp(state, true);
-  state.exitStatus = kExitSuccess;
+  // The help is what was asked for: when it could not be written, the run
+  // did not do its job.
+  state.exitStatus = std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitSuccess : kExitFailure;
   ShutDown(state);
 }
 
@@ -248,7 +250,8 @@ void RunGuarded(ProgramState& state, const std::string& typed) {
 void RunGrpaudit(int argc, char** argv) {
   if (IsOnlyArgument(argc, argv, "--version")) {
     std::fputs(kVersionLine, stdout);
-    throw ProcessEnd{kExitSuccess};
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    throw ProcessEnd{written ? kExitSuccess : kExitFailure};
   }
   const bool help = IsOnlyArgument(argc, argv, "--help") || IsOnlyArgument(argc, argv, "-h");
   dos::InstallFatalSignalHandlers();
