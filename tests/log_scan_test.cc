@@ -16,6 +16,7 @@
 
 #include "allocation_probe.h"
 #include "console/spinner.h"
+#include "dos/dos_error.h"
 #include "failure/failure.h"
 #include "fakes.h"
 #include "log_fixtures.h"
@@ -571,7 +572,7 @@ TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
       {"access refused", tree.Dos("UUCP.LOG"), "OpenRead", EACCES, 70},
       {"no handle left", tree.Dos("UUCP.LOG"), "OpenRead", EMFILE, 67},
       {"a read fails", tree.Dos("UUCP.LOG"), "Read", EIO, 57},
-      {"disk not ready", tree.Dos("UUCP.LOG"), "Read", ENOMEDIUM, 71},
+      {"disk not ready", tree.Dos("UUCP.LOG"), "Read", dos::kNoMedium, 71},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

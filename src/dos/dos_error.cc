@@ -22,16 +22,15 @@ std::int16_t FailureNumberForErrno(int error) {
     case EISDIR:
       return 75;
     case ENOSPC:
-    case EDQUOT:
       return 61;
     case EIO:
       return 57;
     case ENXIO:
     case ENODEV:
       return 68;
-    case ENOMEDIUM:
+    case kNoMedium:
       return 71;
-    case EMEDIUMTYPE:
+    case kWrongMedium:
       return 72;
     case ENOMEM:
       return 7;
@@ -41,7 +40,7 @@ std::int16_t FailureNumberForErrno(int error) {
 }
 
 bool IsDeviceError(int error) {
-  return error == EIO || error == ENXIO || error == ENODEV || error == ENOMEDIUM;
+  return error == EIO || error == ENXIO || error == ENODEV || error == kNoMedium;
 }
 
 int DosErrorForErrno(int error) {

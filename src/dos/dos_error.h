@@ -5,8 +5,13 @@
 
 namespace grpaudit::dos {
 
-// errno-style result for a drive letter other than C (DOS error 15).
+// errno-style result for a drive letter the host does not have (DOS error 15).
 inline constexpr int kInvalidDrive = -15;
+// errno-style results that standard errno has no name for; each platform
+// turns its own codes into them. No medium in the drive (a drive not ready),
+// and a medium of the wrong type.
+inline constexpr int kNoMedium = -2;
+inline constexpr int kWrongMedium = -3;
 
 // The failure number with which a failing text-file operation (log read,
 // report write) enters the error trap. Unknown errors give 57.

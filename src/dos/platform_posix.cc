@@ -10,10 +10,27 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_error.h"
 #include "dos/platform.h"
 
 namespace grpaudit::dos {
 namespace {
+
+// The current errno as the rest of the program knows it: the Linux-only
+// codes become the program's own, a full quota a full disk.
+int LastError() {
+  const int error = errno;
+  switch (error) {
+    case ENOMEDIUM:
+      return kNoMedium;
+    case EMEDIUMTYPE:
+      return kWrongMedium;
+    case EDQUOT:
+      return ENOSPC;
+    default:
+      return error;
+  }
+}
 
 // The kernel refuses a path of PATH_MAX bytes or more, yet a directory tree
 // (and so the current directory) can be deeper. Such a path is walked in
@@ -27,7 +44,7 @@ class At {
     if (rest.front() == '/') {
       directory_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (directory_ < 0) {
-        error_ = errno;
+        error_ = LastError();
         return;
       }
       rest.remove_prefix(1);
@@ -41,7 +58,7 @@ class At {
       const std::string piece(rest.substr(0, cut));
       const int next = ::openat(directory_, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (next < 0) {
-        error_ = errno;
+        error_ = LastError();
         return;
       }
       if (directory_ != AT_FDCWD) ::close(directory_);
@@ -67,7 +84,7 @@ class At {
   int error_ = 0;
 };
 
-int Result(int value) { return value < 0 ? errno : 0; }
+int Result(int value) { return value < 0 ? LastError() : 0; }
 
 class PosixPlatform final : public Platform {
  public:
@@ -75,7 +92,7 @@ class PosixPlatform final : public Platform {
     At at(path);
     if (at.Error() != 0) return at.Error();
     fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return LastError();
     // DOS cannot open a directory as a file; POSIX can, so refuse it here.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -92,13 +109,13 @@ class PosixPlatform final : public Platform {
     // Non-blocking, so a named pipe without a writer cannot hold the open;
     // what it turns out to be is asked of the descriptor, not the name.
     fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return LastError();
     struct stat st {};
-    int error = ::fstat(fd, &st) < 0 ? errno : 0;
+    int error = ::fstat(fd, &st) < 0 ? LastError() : 0;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EACCES;
     if (error == 0) {
       const int flags = ::fcntl(fd, F_GETFL);
-      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = errno;
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) error = LastError();
     }
     if (error != 0) {
       ::close(fd);
@@ -113,7 +130,7 @@ class PosixPlatform final : public Platform {
     // O_EXCL never follows a link, so nothing that is there is ever opened.
     fd = ::openat(at.Directory(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                   static_cast<mode_t>(mode));
-    return fd < 0 ? errno : 0;
+    return fd < 0 ? LastError() : 0;
   }
 
   int CreateUnnamed(const std::string& directory, unsigned mode, int& fd) override {
@@ -124,7 +141,7 @@ class PosixPlatform final : public Platform {
     if (fd >= 0) return 0;
     // A kernel or file system without nameless files answers one of these.
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return EOPNOTSUPP;
-    return errno;
+    return LastError();
   }
 
   int Link(int fd, const std::string& path) override {
@@ -136,7 +153,7 @@ class PosixPlatform final : public Platform {
     if (::linkat(AT_FDCWD, self.c_str(), at.Directory(), at.Name(), AT_SYMLINK_FOLLOW) == 0) {
       return 0;
     }
-    if (errno != ENOENT) return errno;
+    if (errno != ENOENT) return LastError();
     return Result(::linkat(fd, "", at.Directory(), at.Name(), AT_EMPTY_PATH));
   }
 
@@ -149,7 +166,7 @@ class PosixPlatform final : public Platform {
     // one and take its name away at once.
     std::string path = dir + "/grpaudit-XXXXXX";
     fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return LastError();
     ::unlink(path.c_str());
     return 0;
   }
@@ -161,12 +178,12 @@ class PosixPlatform final : public Platform {
         got = static_cast<std::size_t>(n);
         return 0;
       }
-      if (errno != EINTR) return errno;
+      if (errno != EINTR) return LastError();
     }
   }
 
   int Seek(int fd, std::int64_t position) override {
-    return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 ? errno : 0;
+    return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 ? LastError() : 0;
   }
 
   int Write(int fd, const void* data, std::size_t size) override {
@@ -175,7 +192,7 @@ class PosixPlatform final : public Platform {
       ssize_t n = ::write(fd, p, size);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        return LastError();
       }
       // A short write is no failure yet: the rest is written again, and a
       // full disk or a file-size limit (SIGXFSZ is ignored) then answers
@@ -186,9 +203,9 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
-  int Sync(int fd) override { return ::fsync(fd) < 0 ? errno : 0; }
+  int Sync(int fd) override { return ::fsync(fd) < 0 ? LastError() : 0; }
 
-  int Close(int fd) override { return ::close(fd) < 0 ? errno : 0; }
+  int Close(int fd) override { return ::close(fd) < 0 ? LastError() : 0; }
 
   int Rename(const std::string& from, const std::string& to) override {
     At source(from);
@@ -214,7 +231,7 @@ class PosixPlatform final : public Platform {
     At at(path);
     if (at.Error() != 0) return at.Error();
     struct stat st {};
-    if (::fstatat(at.Directory(), at.Name(), &st, 0) < 0) return errno;
+    if (::fstatat(at.Directory(), at.Name(), &st, 0) < 0) return LastError();
     found = FileOwnership{st.st_mode & 07777u, st.st_uid, st.st_gid};
     return 0;
   }
@@ -234,10 +251,10 @@ class PosixPlatform final : public Platform {
     At at(path.empty() ? "." : path);
     if (at.Error() != 0) return at.Error();
     const int fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return LastError();
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
-      const int error = errno;
+      const int error = LastError();
       ::close(fd);
       return error;
     }
@@ -254,7 +271,7 @@ class PosixPlatform final : public Platform {
       }
       entries.push_back(std::move(e));
     }
-    int error = errno;
+    int error = LastError();
     ::closedir(dir);
     return error;
   }
@@ -263,7 +280,7 @@ class PosixPlatform final : public Platform {
     At at(path);
     if (at.Error() != 0) return at.Error();
     struct stat st {};
-    if (::fstatat(at.Directory(), at.Name(), &st, 0) < 0) return errno;
+    if (::fstatat(at.Directory(), at.Name(), &st, 0) < 0) return LastError();
     isDirectory = S_ISDIR(st.st_mode);
     return 0;
   }
@@ -271,7 +288,7 @@ class PosixPlatform final : public Platform {
   int CurrentDirectory(std::string& path) override {
     std::string buffer(4096, '\0');
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return errno;
+      if (errno != ERANGE) return LastError();
       buffer.resize(buffer.size() * 2);
     }
     path.assign(buffer.c_str());  // NOLINT(readability-redundant-string-cstr): up to the NUL
@@ -306,6 +323,10 @@ class PosixPlatform final : public Platform {
 Platform& SystemPlatform() {
   static PosixPlatform platform;
   return platform;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
 }
 
 }  // namespace grpaudit::dos
