@@ -19,6 +19,8 @@
 #include <limits>
 #include <vector>
 
+#include "dos/host_paths.h"
+
 namespace grpaudit::dos {
 namespace {
 
@@ -60,17 +62,19 @@ bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != na
 
 struct ParsedPath {
   bool rooted = false;
+  std::string root = "/";  // the host path of the root a rooted path starts from
   bool trailingSeparator = false;
   std::vector<std::string_view> names;
 };
 
-// Cuts `path` (up to a NUL) into its names. Fails only for a drive other
-// than C.
+// Cuts `path` (up to a NUL) into its names. Fails only for a drive the
+// host does not have.
 int Parse(std::string_view path, ParsedPath& parsed) {
   path = path.substr(0, path.find('\0'));
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    if (Lower(path[0]) != 'c') return kInvalidDrive;
+    parsed.root = DriveRoot(path[0]);
+    if (parsed.root.empty()) return kInvalidDrive;
     // "C:" names the root whether or not a separator follows.
     parsed.rooted = true;
     path.remove_prefix(2);
@@ -123,9 +127,8 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
 // non-directory step is ENOTDIR, DOS's "path not found".
 int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t count,
                     std::string& host) {
-  // Built by hand: GCC 12 at -O3 warns (-Wrestrict) on a string assigned a literal here.
   host.clear();
-  if (parsed.rooted) host.push_back('/');
+  if (parsed.rooted) host = parsed.root;
   for (std::size_t i = 0; i < count; ++i) {
     bool isDirectory = false;
     int error = Descend(platform, host, parsed.names[i], isDirectory);
@@ -142,7 +145,7 @@ int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostP
   if (int error = Parse(dosPath, parsed)) return error;
   if (parsed.names.empty()) {
     if (!parsed.rooted) return ENOENT;
-    hostPath.assign(1, '/');
+    hostPath = parsed.root;
     return 0;
   }
   std::string host;
@@ -198,7 +201,7 @@ std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {
   }
   std::vector<DirEntry> entries;
   if (platform.ListDirectory(host, entries) != 0) return 0;
-  const bool root = host == "/";
+  const bool root = IsDriveRoot(host);
   int count = 0;
   for (const DirEntry& entry : entries) {
     if (root && (entry.name == "." || entry.name == "..")) continue;

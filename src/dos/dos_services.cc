@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <span>
 #include <string_view>
 #include <unordered_set>
 
 #include "dos/dos_path.h"
+#include "dos/host_paths.h"
 #include "dos/string_argument.h"
 
 namespace grpaudit::dos {
 namespace {
-
-static_assert(kMaxPathLength == PATH_MAX);
 
 // A name argument: its characters up to the first NUL.
 std::string_view ZeroTerminated(std::span<const char> text) {
@@ -30,11 +28,12 @@ bool PutZeroTerminated(std::span<char> into, std::string_view text) {
   return true;
 }
 
-// "/home/sysop" as DOS reports it: "home\sysop", and "" for the root.
-std::string DosForm(std::string_view host) {
+// "/home/sysop" (or "C:\BBS\") as DOS reports it: "home\sysop" ("BBS"), and
+// "" for the root; `drive` gets the drive's number.
+std::string DosForm(std::string_view host, std::int16_t& drive) {
   std::string text;
-  for (char c : host) {
-    if (c == '/') {
+  for (char c : WithoutDrive(host, drive)) {
+    if (c == '/' || c == '\\') {
       if (!text.empty() && text.back() != '\\') text.push_back('\\');
     } else {
       text.push_back(c);
@@ -75,25 +74,29 @@ DosServices::~DosServices() { CloseAllFiles(); }
 std::size_t DosServices::DirectoryRoom() {
   std::string host;
   if (platform_.CurrentDirectory(host) != 0) return kMaxPathLength;
-  return std::max<std::size_t>(kMaxPathLength, DosForm(host).size() + 1);
+  std::int16_t drive = 0;
+  return std::max<std::size_t>(kMaxPathLength, DosForm(host, drive).size() + 1);
 }
 
 void DosServices::CurrentDirectory(std::int16_t& /*function*/, std::int16_t& drive,
                                    std::string& directory, std::int16_t& status) {
   std::span<char> room = GetStringArgument(directory);
+  std::string host;
+  const int error = platform_.CurrentDirectory(host);
+  std::int16_t current = kCurrentDrive;  // when the directory cannot be read
+  const std::string text = error == 0 ? DosForm(host, current) : std::string();
   const int asked = drive & 0xFF;
   if (room.empty()) {
     status = 0;
-  } else if (asked != 0 && asked != kCurrentDrive) {
+  } else if (asked != 0 && asked != current) {
     status = CheckDosResult(kInvalidDrive);
   } else {
-    std::string host;
-    status = CheckDosResult(platform_.CurrentDirectory(host));
-    if (status == 0 && !PutZeroTerminated(room, DosForm(host))) {
+    status = CheckDosResult(error);
+    if (status == 0 && !PutZeroTerminated(room, text)) {
       status = CheckDosResult(ENAMETOOLONG);
     }
   }
-  drive = static_cast<std::int16_t>((drive & 0xFF00) | kCurrentDrive);
+  drive = static_cast<std::int16_t>((drive & 0xFF00) | current);
 }
 
 int DosServices::LookUp(std::string_view dosPath, bool directories) {
@@ -122,7 +125,7 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
   // the whole directory for a name in another case.
   std::unordered_set<std::string> searched;
   for (;;) {
-    std::string_view element = rest.substr(0, rest.find(':'));
+    std::string_view element = rest.substr(0, rest.find(PathListSeparator()));
     if (element.empty()) return;  // elements after an empty one are never tried
     if (!searched.insert(SameDirectoryKey(element)).second) {
       if (element.size() == rest.size()) return;

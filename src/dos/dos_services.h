@@ -18,11 +18,12 @@
 
 namespace grpaudit::dos {
 
-// Room for a directory text: the host's longest path, not DOS's 67
-// characters, so a deep current directory or PATH element still fits.
+// Room for a directory text: the program's own limit, far above DOS's 67
+// characters and the hosts' usual path lengths, so a deep current directory
+// or PATH element still fits.
 inline constexpr int kMaxPathLength = 4096;
 
-// The host is drive C, number 3 (1 = A).
+// The drive reported when the host cannot tell one: C, number 3 (1 = A).
 inline constexpr std::int16_t kCurrentDrive = 3;
 
 // The version the host answers as: DOS 5.0, as major x 100 + minor.
@@ -46,15 +47,16 @@ class DosServices {
 
   // The current directory without drive and leading separator, `\` between
   // names ("" for the root), into `directory` (a text of length 0: no
-  // request). `drive` in: 0 (the default drive) or 3; out: the low 8 bits
-  // become 3, also after a failure. `function` is 1, the only code there is.
+  // request). `drive` in: 0 (the default drive) or the current one; out:
+  // the low 8 bits become the current drive (3 on POSIX), also after a
+  // failure. `function` is 1, the only code there is.
   void CurrentDirectory(std::int16_t& function, std::int16_t& drive, std::string& directory,
                         std::int16_t& status);
 
   // Looks for `name` (up to a NUL) in the current directory, then in each
-  // element of the host's PATH (split at ':'; an empty element ends the
-  // search). On success `directory` gets the element exactly as written ("" for
-  // the current directory) and status 0; otherwise status 258 and `directory`
+  // element of the host's PATH (split at ':', on Windows at ';'; an empty
+  // element ends the search). On success `directory` gets the element
+  // exactly as written ("" for the current directory) and status 0; otherwise status 258 and `directory`
   // untouched. An element that does not fit into `directory` is passed over,
   // and so is one that names a directory already searched.
   // Attribute 0 finds ordinary files; with bit 0x10 directories count too.
