@@ -1,11 +1,18 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "dos/platform.h"
 #include "driver/driver.h"
 #include "driver/process_end.h"
 
 int main(int argc, char** argv) {
   try {
-    grpaudit::RunGrpaudit(argc, argv);
+    std::vector<std::string> arguments = grpaudit::dos::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    grpaudit::RunGrpaudit(static_cast<int>(arguments.size()), pointers.data());
   } catch (const grpaudit::ProcessEnd& end) {
     return end.status;
   } catch (...) {

@@ -92,4 +92,9 @@ class Platform {
 // The real host system.
 Platform& SystemPlatform();
 
+// The program's arguments, argv[0] first, as UTF-8 on Windows (where the
+// C runtime's argv loses what the ANSI code page cannot hold) and as given
+// on POSIX.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 }  // namespace grpaudit::dos
