@@ -2,13 +2,12 @@
 // A scratch directory tree for tests, removed again afterwards, and a guard
 // that works from inside it.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +17,14 @@ namespace grpaudit::testing {
 class TempTree {
  public:
   TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "grpaudit.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      root_ = std::filesystem::temp_directory_path() / ("grpaudit." + std::to_string(random()));
+      // False when the name is taken: another tree has it.
+      if (std::filesystem::create_directory(root_)) return;
+    }
+    std::abort();
   }
   ~TempTree() {
     std::error_code ignored;
@@ -57,9 +61,11 @@ class TempTree {
     return root_ / relative;
   }
 
-  // `relative` (empty: the tree's root) as an absolute DOS path: "C:\tmp\...".
+  // `relative` (empty: the tree's root) as an absolute DOS path: "C:\tmp\...";
+  // on Windows the path's own drive.
   std::string Dos(const std::string& relative = {}) const {
-    std::string text = "C:" + (relative.empty() ? root_ : root_ / relative).string();
+    const std::filesystem::path path = relative.empty() ? root_ : root_ / relative;
+    std::string text = (path.has_root_name() ? "" : "C:") + path.string();
     for (char& c : text) {
       if (c == '/') c = '\\';
     }
