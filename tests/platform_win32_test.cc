@@ -1,0 +1,225 @@
+// The Windows platform, run under wine in the cross build: what differs from
+// POSIX. Drive letters and `\` are native, names match in any case, PATH is
+// split at ';', names outside the ANSI code page work, and the report is put
+// in place by ReplaceFileW / MoveFileExW without losing the earlier one.
+
+#include <windows.h>
+// windows.h names a function of its own so; the services' one is meant here.
+#undef SearchPath
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dos/dos_error.h"
+#include "dos/dos_path.h"
+#include "dos/dos_services.h"
+#include "dos/fatal_signals.h"
+#include "fakes.h"
+#include "log_fixtures.h"
+#include "logscan/group_collection.h"
+#include "logscan/report_writer.h"
+#include "run_phase.h"
+#include "temp_tree.h"
+
+namespace grpaudit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakePlatform;
+using testing::Harness;
+using testing::RunPhase;
+using testing::TempTree;
+using testing::WorkingDirectory;
+
+const std::string kEarlier = "an earlier report\r\n<eof>\r\n";
+
+std::string Written(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
+
+// A drive letter that names no drive here.
+char UnusedDrive() {
+  const DWORD drives = ::GetLogicalDrives();
+  for (char letter = 'Y'; letter > 'C'; --letter) {
+    if ((drives & (1UL << (letter - 'A'))) == 0) return letter;
+  }
+  return 0;
+}
+
+class Win32PathTest : public ::testing::Test {
+ protected:
+  Win32PathTest() {
+    tree.File("WC/uucp.log", "log");
+    tree.File("ONE/makewild.dat");
+    tree.File("TWO/MAKEWILD.DAT");
+    tree.Dir("EMPTY");
+  }
+  std::int16_t Search(std::string& directory) {
+    std::string name("MAKEWILD.DAT", 13);
+    std::int16_t attribute = 0, status = -1;
+    services.SearchPath(name, attribute, directory, status);
+    return status;
+  }
+
+  FakePlatform platform;
+  dos::DosServices services{platform};
+  TempTree tree;
+  WorkingDirectory inside{tree.Root()};
+};
+
+TEST_F(Win32PathTest, DriveLettersAndNamesAreNative) {
+  ASSERT_TRUE(tree.Root().has_root_name());
+  for (const std::string& dos :
+       {tree.Dos("WC\\UUCP.LOG"), tree.Dos("wc/Uucp.Log"), std::string("WC\\\\UUCP.LOG"),
+        std::string("..\\") + tree.Root().filename().string() + "\\WC\\UUCP.LOG"}) {
+    std::string host;
+    EXPECT_EQ(dos::ResolvePath(platform, dos, host), 0) << dos;
+    EXPECT_TRUE(fs::equivalent(host, tree.Root() / "WC/uucp.log")) << dos << " -> " << host;
+  }
+  std::string host;
+  const std::string drive = tree.Root().root_name().string();  // "C:"
+  EXPECT_EQ(dos::ResolvePath(platform, drive + "\\", host), 0);
+  EXPECT_EQ(host, drive + "/");
+  if (const char unused = UnusedDrive()) {
+    EXPECT_EQ(dos::ResolvePath(platform, std::string{unused, ':', '\\', 'X'}, host),
+              dos::kInvalidDrive);
+    EXPECT_EQ(dos::CountMatchingFiles(platform, std::string{unused, ':', '*'}), 0);
+  }
+  // A drive's root lists no "." and "..".
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(drive + "\\")) ++entries;
+  EXPECT_EQ(dos::CountMatchingFiles(platform, drive + "\\*"), entries);
+}
+
+TEST_F(Win32PathTest, CurrentDirectoryGivesItsDriveAndDosForm) {
+  tree.Dir("Wild Cat/Sub");
+  std::int16_t function = 1, drive = 0, status = -1;
+  std::string directory(dos::kMaxPathLength, ' ');
+  {
+    WorkingDirectory there(tree.Root() / "Wild Cat/Sub");
+    services.CurrentDirectory(function, drive, directory, status);
+  }
+  EXPECT_EQ(status, 0);
+  const char letter = tree.Root().root_name().string()[0];
+  EXPECT_EQ(drive, (letter & ~0x20) - 'A' + 1);
+  EXPECT_EQ(Written(directory), tree.Dos("Wild Cat\\Sub").substr(3));
+}
+
+TEST_F(Win32PathTest, PathIsSplitAtSemicolons) {
+  const std::string one = tree.Dos("ONE"), two = tree.Dos("TWO"), empty = tree.Dos("EMPTY");
+  const struct {
+    std::string path;
+    std::int16_t status;
+    std::string directory;
+  } cases[] = {
+      {empty + ";" + two, 0, two},
+      {empty + ";" + one + "\\", 0, one + "\\"},  // as written, not doubled
+      {"missing;" + two, 0, two},
+      {empty + ";;" + two, 258, ""},  // an empty element ends the search
+      {empty + ":" + two, 258, ""},   // ':' is part of a name here
+  };
+  for (const auto& c : cases) {
+    platform.environment = {{"PATH", c.path}};
+    std::string directory(dos::kMaxPathLength, ' ');
+    EXPECT_EQ(Search(directory), c.status) << c.path;
+    if (c.status == 0) {
+      EXPECT_EQ(Written(directory), c.directory) << c.path;
+    }
+  }
+}
+
+// Names travel as UTF-8 inside the program and reach Windows wide.
+TEST_F(Win32PathTest, NamesOutsideTheAnsiCodePage) {
+  const std::u8string name = u8"\u0416\u03a9\u4e2d.log";
+  std::ofstream(tree.Root() / fs::path(name), std::ios::binary) << "wide";
+  const std::string utf8(name.begin(), name.end());
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath(platform, utf8, host), 0);
+  int fd = -1;
+  ASSERT_EQ(platform.OpenRegular(host, fd), 0);
+  char bytes[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
+  EXPECT_EQ(std::string(bytes, got), "wide");
+  EXPECT_EQ(platform.Close(fd), 0);
+  EXPECT_EQ(dos::CountMatchingFiles(platform, "*.LOG"), 1);
+}
+
+TEST_F(Win32PathTest, OnlyFilesOnADiskAreRegular) {
+  int fd = -1;
+  EXPECT_EQ(platform.OpenRegular("NUL", fd), EACCES);
+  EXPECT_EQ(platform.OpenRegular(tree.Dos("WC"), fd), EACCES);
+  EXPECT_EQ(fd, -1);
+}
+
+class Win32ReportTest : public ::testing::Test {
+ protected:
+  Win32ReportTest() { groups.FindOrAddGroup("alt.test"); }
+  std::optional<int> Write() {
+    return RunPhase(h.state, [&] { WriteReport(h.platform, "Board", groups.List()); });
+  }
+  fs::path Report() const { return tree.Root() / "GRPAUDIT.RPT"; }
+
+  TempTree tree;
+  WorkingDirectory here{tree.Root()};
+  Harness h;
+  GroupCollection groups{testing::SetUpNewsgroupStore()};
+};
+
+TEST_F(Win32ReportTest, NewAndReplacedReports) {
+  EXPECT_EQ(Write(), std::nullopt);  // none yet: moved into place
+  EXPECT_NE(tree.Read("GRPAUDIT.RPT").find("alt.test\r\n"), std::string::npos);
+  tree.File("GRPAUDIT.RPT", kEarlier);
+  EXPECT_EQ(Write(), std::nullopt);  // replaced
+  EXPECT_NE(tree.Read("GRPAUDIT.RPT").find("alt.test\r\n"), std::string::npos);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+// A read-only report is refused before anything is written; one that
+// another program holds open without sharing is given up after retries.
+// Either way the earlier report stays and nothing else is left.
+TEST_F(Win32ReportTest, AReportThatCannotBeReplacedStaysAsItWas) {
+  tree.File("GRPAUDIT.RPT", kEarlier);
+  const std::wstring name = Report().wstring();
+  ASSERT_TRUE(::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Write(), kExitFailure);
+  EXPECT_EQ(h.ErrorRow(22), "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY");
+  ASSERT_TRUE(::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(tree.Read("GRPAUDIT.RPT"), kEarlier);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{"GRPAUDIT.RPT"});
+
+  HANDLE held = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Harness run;
+  EXPECT_EQ(RunPhase(run.state, [&] { WriteReport(run.platform, "Board", groups.List()); }),
+            kExitFailure);
+  EXPECT_EQ(run.ErrorRow(22), "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY");
+  ::CloseHandle(held);
+  EXPECT_EQ(tree.Read("GRPAUDIT.RPT"), kEarlier);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+// A crash while the report is written ends as a fatal signal does on
+// Linux: status 139, and the half-written file is gone.
+TEST_F(Win32ReportTest, ACrashWhileWritingLeavesNoPartialFile) {
+  tree.File("GRPAUDIT.RPT", kEarlier);
+  EXPECT_EXIT(
+      {
+        dos::InstallFatalSignalHandlers();
+        h.platform.fault = [](std::string_view operation, const std::string&) {
+          if (operation == "Write") ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+          return 0;
+        };
+        Write();
+      },
+      ::testing::ExitedWithCode(128 + 11), "");
+  EXPECT_EQ(tree.Read("GRPAUDIT.RPT"), kEarlier);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{"GRPAUDIT.RPT"});
+}
+
+}  // namespace
+}  // namespace grpaudit
