@@ -21,6 +21,10 @@ mkdir -p "$WINEPREFIX"
   # Neither may keep the lock's descriptor, or the lock would last as long.
   if "$server" -p </dev/null >/dev/null 2>&1 9>&-; then
     "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    # wine's null display driver: without a display its console would try to
+    # start a desktop at the first key typed, and hang for seconds.
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+      </dev/null >/dev/null 2>&1 9>&- || true
   fi
 } 9>"$WINEPREFIX/.grpaudit-start.lock"
 exec "$wine" "$@"

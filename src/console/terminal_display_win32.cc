@@ -1,29 +1,39 @@
 #include "console/terminal_display.h"
 
-// The full screen in the Windows console. It is chosen when stdout is a
-// console of at least 80 x 24 that accepts virtual terminal processing
-// (Windows 10 and later); the ScreenPainter then draws with the console's
-// built-in VT description, in UTF-8 (output code page 65001). A pipe or a
-// file, or an older console, gets plain mode.
+// The full screen in the Windows console, drawn through the console's own
+// cell API (WriteConsoleOutputW), which every console takes alike: the
+// classic one, Windows Terminal, and wine's. It is chosen when stdout is a
+// console of at least 80 x 24; a pipe or a file gets plain mode.
+//
+// Drawing keeps a copy of what the window shows and writes only the rows
+// that differ, each cell as the Unicode glyph of its CP437 byte in the
+// colours of its attribute, which the console's attributes share with the
+// PC's (light grey on black is the console's own colours; blinking is not
+// shown). A scroll of the whole model is a line feed on the window's bottom
+// row, so the top row goes to the console's scrollback as it would leave a
+// PC screen. A change of the window's size is seen at the next drawing or
+// key test, which then draws everything anew.
 //
 // Keys come from ReadConsoleInputW: a key press is one key-down record of a
 // key that is not a bare modifier, so a function or cursor key is one key,
 // and the records behind it stay for whatever reads the console next.
-// Processed input stays on, so Ctrl-C remains a control event. A change of
-// the window's size is seen at the next drawing or key test, which then
-// draws the whole model anew.
+// A thread reads them, as a read must wait for wine's console to take input.
+// Processed input stays on, so Ctrl-C remains a control event.
 //
-// The console's modes, its output code page and its cursor are put back as
-// found at every end: Restore, the display's destruction, and the console
-// control handler, which runs on a thread of its own while the run goes on.
-// Drawing takes a lock, which the handler takes for good, so nothing is
-// drawn after its restore; the restore is made for the size at that moment.
+// The console's modes, colours and cursor are put back as found at every
+// end: Restore, the display's destruction, and the console control handler,
+// which runs on a thread of its own while the run goes on. Drawing takes a
+// lock, which the handler takes for good, so nothing is drawn after its
+// restore. The output code page is never changed: the cells are written as
+// UTF-16.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -32,7 +42,6 @@
 #include "console/plain_progress.h"
 #include "console/repaint_pacer.h"
 #include "console/screen_model.h"
-#include "console/screen_painter.h"
 #include "dos/fatal_signals.h"
 
 namespace grpaudit {
@@ -40,7 +49,8 @@ namespace {
 
 constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
-constexpr UINT kUtf8 = 65001;
+constexpr int kColumns = ScreenModel::kColumns;
+constexpr std::uint8_t kDefaultAttribute = 0x07;  // the console's own colours
 // How long the control handler waits for a drawing in progress before it
 // gives the restore up (output held by a selection in the console window).
 constexpr int kRestoreWaitMs = 1000;
@@ -51,12 +61,11 @@ HANDLE output = INVALID_HANDLE_VALUE;
 HANDLE input = INVALID_HANDLE_VALUE;
 DWORD foundOutputMode = 0;
 DWORD foundInputMode = 0;
-UINT foundCodePage = 0;
+WORD foundAttributes = kDefaultAttribute;
 CONSOLE_CURSOR_INFO foundCursor{};
 bool inputModeSet = false;
 bool outputModeSet = false;
 bool screenDrawn = false;
-const ScreenPainter* drawnBy = nullptr;  // for the handler's restore
 CRITICAL_SECTION drawing;
 
 class Locked {
@@ -67,35 +76,57 @@ class Locked {
   Locked& operator=(const Locked&) = delete;
 };
 
-void WriteAll(const std::string& text) {
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    DWORD n = 0;
-    if (!::WriteFile(output, data, static_cast<DWORD>(size), &n, nullptr) || n == 0) return;
-    data += n;
-    size -= n;
-  }
-}
+// The window: its first row and column in the screen buffer, and its size.
+struct Window {
+  SHORT top = 0, left = 0;
+  int rows = 0, columns = 0;
+};
 
-bool WindowSize(int& rows, int& columns) {
+bool ReadWindow(Window& window) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!::GetConsoleScreenBufferInfo(output, &info)) return false;
-  rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  columns = info.srWindow.Right - info.srWindow.Left + 1;
-  return rows > 0 && columns > 0;
+  window.top = info.srWindow.Top;
+  window.left = info.srWindow.Left;
+  window.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  window.columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return window.rows > 0 && window.columns > 0;
 }
 
-// Modes, code page and cursor as found. Called with the lock held.
+void Write(const wchar_t* text) {
+  DWORD n = 0;
+  ::WriteConsoleW(output, text, static_cast<DWORD>(wcslen(text)), &n, nullptr);
+}
+
+// Modes, colours and cursor as found. Called with the lock held.
 void GiveBackConsole() {
   if (inputModeSet) ::SetConsoleMode(input, foundInputMode);
   inputModeSet = false;
   if (outputModeSet) {
+    ::SetConsoleTextAttribute(output, foundAttributes);
     ::SetConsoleCursorInfo(output, &foundCursor);
-    if (foundCodePage != 0) ::SetConsoleOutputCP(foundCodePage);
     ::SetConsoleMode(output, foundOutputMode);
   }
   outputModeSet = false;
+}
+
+// A blank written in the console's own colours where the cursor is, which
+// stays there: a console that draws on a terminal (wine's) otherwise leaves
+// the terminal in the colours of the last cell it drew.
+void LeaveTheConsoleColours() {
+  ::SetConsoleTextAttribute(output, foundAttributes);
+  Write(L" \r");
+}
+
+// The cursor on the window's bottom row, then a line end, so the prompt
+// comes below what was drawn. Called with the lock held.
+void EndBelowTheScreen() {
+  Window window;
+  if (!ReadWindow(window)) return;
+  ::SetConsoleTextAttribute(output, foundAttributes);
+  ::SetConsoleCursorPosition(output,
+                             COORD{window.left, static_cast<SHORT>(window.top + window.rows - 1)});
+  Write(L"\r\n");
+  LeaveTheConsoleColours();
 }
 
 // For the control handler: takes the lock for good, so the run draws
@@ -107,13 +138,7 @@ void RestoreInterruptedConsole() {
     if (!locked) ::Sleep(10);
   }
   if (!locked) return;
-  if (screenDrawn && drawnBy != nullptr) {
-    int rows = drawnBy->Rows(), columns = 0;
-    WindowSize(rows, columns);
-    std::string restore;
-    drawnBy->AppendInterruptedRestore(restore, rows);
-    WriteAll(restore);
-  }
+  if (screenDrawn) EndBelowTheScreen();
   screenDrawn = false;
   GiveBackConsole();
 }
@@ -147,24 +172,177 @@ bool IsKeyPress(const INPUT_RECORD& record) {
          !IsModifier(record.Event.KeyEvent.wVirtualKeyCode);
 }
 
+// Key presses, read by a thread of their own. Only a read that waits makes
+// some consoles (wine's) take what was typed, so the thread waits in
+// ReadConsoleInputW; it reads only while a wait for a key is on and no key
+// is held, so what is typed after the key a countdown takes stays in the
+// console for the shell.
+class KeyReader {
+ public:
+  KeyReader() = default;
+  KeyReader(const KeyReader&) = delete;
+  KeyReader& operator=(const KeyReader&) = delete;
+
+  // Waits up to `milliseconds` for a key press; the thread is asked to
+  // read unless a key is held or a read is on already.
+  void Wait(int milliseconds) {
+    if (held_) return;
+    if (!Started()) {
+      ::Sleep(static_cast<DWORD>(std::max(milliseconds, 0)));
+      return;
+    }
+    if (!reading_.exchange(true)) {
+      ::ResetEvent(arrived_);
+      ::SetEvent(wanted_);
+    }
+    ::WaitForSingleObject(arrived_, static_cast<DWORD>(std::max(milliseconds, 0)));
+  }
+  bool Waiting() const { return held_; }
+  // Takes the key held, if any.
+  bool Take() { return held_.exchange(false); }
+
+ private:
+  bool Started() {
+    if (thread_ != nullptr) return true;
+    wanted_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    arrived_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wanted_ == nullptr || arrived_ == nullptr) return false;
+    thread_ = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    return thread_ != nullptr;
+  }
+
+  // Runs until the process ends, mostly waiting to be asked.
+  static DWORD WINAPI Run(LPVOID self) {
+    auto& reader = *static_cast<KeyReader*>(self);
+    for (;;) {
+      ::WaitForSingleObject(reader.wanted_, INFINITE);
+      INPUT_RECORD record{};
+      DWORD n = 0;
+      do {
+        if (!::ReadConsoleInputW(input, &record, 1, &n)) return 0;
+      } while (n != 1 || !IsKeyPress(record));
+      reader.held_ = true;
+      reader.reading_ = false;
+      ::SetEvent(reader.arrived_);
+    }
+  }
+
+  HANDLE thread_ = nullptr;
+  HANDLE wanted_ = nullptr;   // a read is asked for
+  HANDLE arrived_ = nullptr;  // a key press is held
+  std::atomic<bool> reading_{false};
+  std::atomic<bool> held_{false};
+};
+
+// Page 0 of the model into the console window's cells.
+class ConsolePainter {
+ public:
+  explicit ConsolePainter(bool color) : color_(color) {}
+
+  const Window& Shown() const { return window_; }
+
+  // The window now has another size; the next Paint clears it and draws
+  // everything anew.
+  void Invalidate() { started_ = false; }
+
+  void Paint(const ScreenModel& model) {
+    if (!started_) Start(model);
+    for (std::uint64_t i = scrolls_; i < model.WholeScrolls(); ++i) ScrollOne();
+    scrolls_ = model.WholeScrolls();
+    const int rows = std::min(model.Rows(), window_.rows);
+    const int columns = std::min(kColumns, window_.columns);
+    std::vector<CHAR_INFO> line(static_cast<std::size_t>(columns));
+    for (int row = 1; row <= rows; ++row) {
+      bool same = true;
+      for (int column = 1; column <= columns; ++column) {
+        const Cell& wanted = model.At(0, row, column);
+        Cell& shown = shown_[Index(row, column)];
+        if (!(wanted == shown)) same = false;
+        shown = wanted;
+        line[static_cast<std::size_t>(column - 1)].Char.UnicodeChar =
+            static_cast<WCHAR>(Cp437Glyph(wanted.character));
+        line[static_cast<std::size_t>(column - 1)].Attributes = Attributes(wanted.attribute);
+      }
+      if (same && !stale_[static_cast<std::size_t>(row - 1)]) continue;
+      stale_[static_cast<std::size_t>(row - 1)] = false;
+      const SHORT y = static_cast<SHORT>(window_.top + row - 1);
+      SMALL_RECT area{window_.left, y, static_cast<SHORT>(window_.left + columns - 1), y};
+      ::WriteConsoleOutputW(output, line.data(), COORD{static_cast<SHORT>(columns), 1}, COORD{0, 0},
+                            &area);
+    }
+    const int row = std::clamp(model.cursorRow, 1, window_.rows);
+    const int column = std::clamp(model.cursorColumn, 1, window_.columns);
+    ::SetConsoleCursorPosition(output, COORD{static_cast<SHORT>(window_.left + column - 1),
+                                             static_cast<SHORT>(window_.top + row - 1)});
+  }
+
+ private:
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
+  }
+
+  // The window cleared in the console's own colours, from its top-left cell.
+  void Start(const ScreenModel& model) {
+    started_ = true;
+    scrolls_ = model.WholeScrolls();
+    ReadWindow(window_);
+    shown_.assign(static_cast<std::size_t>(window_.rows) * kColumns, Cell{' ', kDefaultAttribute});
+    stale_.assign(static_cast<std::size_t>(window_.rows), false);
+    for (int row = 0; row < window_.rows; ++row) {
+      const COORD at{window_.left, static_cast<SHORT>(window_.top + row)};
+      DWORD n = 0;
+      ::FillConsoleOutputCharacterW(output, L' ', static_cast<DWORD>(window_.columns), at, &n);
+      ::FillConsoleOutputAttribute(output, foundAttributes, static_cast<DWORD>(window_.columns), at,
+                                   &n);
+    }
+  }
+
+  // A line feed on the bottom row: the console scrolls, or moves its window
+  // down the buffer, and the top row is left behind.
+  void ScrollOne() {
+    ::SetConsoleTextAttribute(output, foundAttributes);
+    ::SetConsoleCursorPosition(
+        output, COORD{window_.left, static_cast<SHORT>(window_.top + window_.rows - 1)});
+    Write(L"\n");
+    ReadWindow(window_);
+    std::copy(shown_.begin() + kColumns, shown_.end(), shown_.begin());
+    std::fill(shown_.end() - kColumns, shown_.end(), Cell{' ', kDefaultAttribute});
+    // What the console filled the new row with is its own affair (wine's
+    // takes the colours of the last cell drawn): the row is drawn anew.
+    stale_.erase(stale_.begin());
+    stale_.push_back(true);
+  }
+
+  // The PC's attribute is the console's, less the blink bit, which would
+  // brighten the background; light grey on black is the console's own.
+  WORD Attributes(std::uint8_t attribute) const {
+    if (attribute == kDefaultAttribute) return foundAttributes;
+    if (!color_) {
+      // Bright as bright white, a background as reverse video.
+      if ((attribute & 0x70) != 0) return 0x70;
+      return (attribute & 0x08) != 0 ? 0x0F : 0x07;
+    }
+    return attribute & 0x7F;
+  }
+
+  const bool color_;
+  Window window_;
+  std::vector<Cell> shown_;
+  std::vector<bool> stale_;  // rows to draw whatever the copy says
+  bool started_ = false;
+  std::uint64_t scrolls_ = 0;
+};
+
 class ConsoleDisplay final : public Display {
  public:
-  ConsoleDisplay(int rows, bool color, bool keyboard, const ScreenPainter& painter)
-      : rows_(rows), color_(color), keyboard_(keyboard), painter_(painter) {
-    Locked lock;
-    drawnBy = &painter_;
-  }
+  ConsoleDisplay(int rows, bool color, bool keyboard)
+      : rows_(rows), color_(color), keyboard_(keyboard), painter_(color) {}
   // An exception that ends the run past Restore still gives the console back.
   ~ConsoleDisplay() override {
     Locked lock;
-    if (screenDrawn) {
-      std::string restore;
-      painter_.AppendInterruptedRestore(restore, painter_.Rows());
-      WriteAll(restore);
-      screenDrawn = false;
-    }
+    if (screenDrawn) EndBelowTheScreen();
+    screenDrawn = false;
     GiveBackConsole();
-    drawnBy = nullptr;
   }
 
   bool FullScreen() const override { return true; }
@@ -182,7 +360,8 @@ class ConsoleDisplay final : public Display {
       return;
     }
     if (deferred && !pacer_.Due(MonotonicSeconds())) return;
-    Draw(model);
+    Locked lock;
+    Paint(model);
   }
 
   bool WaitForKey(int milliseconds) override {
@@ -190,21 +369,15 @@ class ConsoleDisplay final : public Display {
       Sleep(milliseconds);
       return false;
     }
-    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-    for (;;) {
-      if (KeyWaiting()) return true;
-      const ULONGLONG now = ::GetTickCount64();
-      if (now >= deadline) return false;
-      ::WaitForSingleObject(input, static_cast<DWORD>(deadline - now));
+    keys_.Wait(milliseconds);
+    if (started_ && !finished_ && model_ != nullptr && Resized()) {
+      Locked lock;
+      Paint(*model_);
     }
+    return keys_.Waiting();
   }
 
-  bool TakeKey() override {
-    if (!keyboard_ || !KeyWaiting()) return false;
-    INPUT_RECORD record{};
-    DWORD n = 0;
-    return ::ReadConsoleInputW(input, &record, 1, &n) && n == 1;
-  }
+  bool TakeKey() override { return keyboard_ && keys_.Take(); }
 
   void Sleep(int milliseconds) override {
     if (milliseconds > 0) ::Sleep(static_cast<DWORD>(milliseconds));
@@ -213,9 +386,7 @@ class ConsoleDisplay final : public Display {
   void Bell() override {
     if (finished_) return;
     Locked lock;
-    out_.clear();
-    painter_.AppendBell(out_);
-    WriteAll(out_);
+    Write(L"\a");
   }
 
   void Restore(const ScreenModel& model) override {
@@ -224,46 +395,22 @@ class ConsoleDisplay final : public Display {
     model_ = nullptr;
     Locked lock;
     Resized();  // the size at this moment
-    out_.clear();
     Paint(model);
-    painter_.AppendRestore(out_, model.cursorRow, model.cursorColumn);
+    if (model.cursorColumn == 1) LeaveTheConsoleColours();
     screenDrawn = false;
-    WriteAll(out_);
     GiveBackConsole();
   }
 
  private:
-  // True when the next input record is a key press. Records before it that
-  // are no key press (key releases, modifiers, focus, a resize) are taken
-  // out; a resize draws the whole model anew.
-  bool KeyWaiting() {
-    for (;;) {
-      INPUT_RECORD record{};
-      DWORD n = 0;
-      if (!::PeekConsoleInputW(input, &record, 1, &n) || n == 0) break;
-      if (IsKeyPress(record)) return true;
-      ::ReadConsoleInputW(input, &record, 1, &n);
-    }
-    if (started_ && model_ != nullptr && Resized()) Draw(*model_);
-    return false;
-  }
-
-  // True when the window's size differs from the painter's; the painter is
-  // then given the new size and draws everything anew.
+  // True when the window's size differs from the one drawn on; everything
+  // is then drawn anew.
   bool Resized() {
-    int rows = 0, columns = 0;
-    if (!WindowSize(rows, columns)) return false;
-    if (rows == painter_.Rows() && columns == painter_.Columns()) return false;
-    Locked lock;
-    painter_.Resize(rows, columns);
+    Window now;
+    if (!started_ || !ReadWindow(now)) return false;
+    const Window& shown = painter_.Shown();
+    if (now.rows == shown.rows && now.columns == shown.columns) return false;
+    painter_.Invalidate();
     return true;
-  }
-
-  void Draw(const ScreenModel& model) {
-    Locked lock;
-    out_.clear();
-    Paint(model);
-    WriteAll(out_);
   }
 
   void Start() {
@@ -279,9 +426,10 @@ class ConsoleDisplay final : public Display {
     }
   }
 
+  // Called with the lock held.
   void Paint(const ScreenModel& model) {
     if (!started_) Start();
-    painter_.Paint(model, out_);
+    painter_.Paint(model);
     paintedVersion_ = model.Version();
     paintedRow_ = model.cursorRow;
     paintedColumn_ = model.cursorColumn;
@@ -291,8 +439,8 @@ class ConsoleDisplay final : public Display {
   const int rows_;
   const bool color_;
   const bool keyboard_;
-  ScreenPainter painter_;
-  std::string out_;
+  ConsolePainter painter_;
+  KeyReader keys_;
   const ScreenModel* model_ = nullptr;  // the model last shown, for a repaint on a resize
   bool started_ = false;
   bool finished_ = false;
@@ -306,41 +454,39 @@ std::unique_ptr<Display> OpenConsole() {
   if (output == INVALID_HANDLE_VALUE || output == nullptr) return nullptr;
   // Fails for a pipe or a file.
   if (!::GetConsoleMode(output, &foundOutputMode)) return nullptr;
-  int rows = 0, columns = 0;
-  if (!WindowSize(rows, columns)) return nullptr;
-  if (columns < kMinimumColumns || rows < kMinimumRows) return nullptr;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output, &info)) return nullptr;
+  Window window;
+  if (!ReadWindow(window)) return nullptr;
+  if (window.columns < kMinimumColumns || window.rows < kMinimumRows) return nullptr;
 
   ::InitializeCriticalSection(&drawing);
   Locked lock;
-  const DWORD vt = foundOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-  if (!::SetConsoleMode(output, vt)) return nullptr;  // a console older than Windows 10
-  outputModeSet = true;
+  foundAttributes = info.wAttributes;
   ::GetConsoleCursorInfo(output, &foundCursor);
-  foundCodePage = ::GetConsoleOutputCP();
-  const GlyphSet glyphs = ::SetConsoleOutputCP(kUtf8) ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  // Processed output, for the line feed that scrolls and the tone.
+  outputModeSet = ::SetConsoleMode(output, foundOutputMode | ENABLE_PROCESSED_OUTPUT) != 0;
 
   const char* noColor = std::getenv("NO_COLOR");
   const bool colorAllowed = noColor == nullptr || *noColor == '\0';
-  const ColorDepth depth = colorAllowed ? ColorDepth::kSixteen : ColorDepth::kMonochrome;
 
   input = ::GetStdHandle(STD_INPUT_HANDLE);
   const bool keyboard = input != INVALID_HANDLE_VALUE && input != nullptr &&
                         ::GetConsoleMode(input, &foundInputMode) != 0;
 
   dos::SetTerminalRestore(RestoreInterruptedConsole);
-  return std::make_unique<ConsoleDisplay>(rows, colorAllowed, keyboard,
-                                          ScreenPainter({rows, columns, glyphs, depth}));
+  return std::make_unique<ConsoleDisplay>(window.rows, colorAllowed, keyboard);
 }
 
 }  // namespace
 
 // Plain mode writes UTF-8 to a pipe or a file, as it does in a UTF-8 locale
-// on Linux; an older console, which would show it wrongly, gets the ASCII
-// stand-ins unless its code page is UTF-8.
+// on Linux; a console whose code page is not UTF-8, which would show it
+// wrongly, gets the ASCII stand-ins.
 GlyphSet LocaleGlyphs() {
   DWORD mode = 0;
   if (!::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return GlyphSet::kUnicode;
-  return ::GetConsoleOutputCP() == kUtf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  return ::GetConsoleOutputCP() == CP_UTF8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
 }
 
 std::unique_ptr<Display> OpenDisplay() {

@@ -128,12 +128,27 @@ std::wstring FullPath(const std::string& path) {
   }
 }
 
+// The attributes of `name`, or INVALID_FILE_ATTRIBUTES with the error set.
+// GetFileAttributesW refuses some entries that can be opened all the same
+// (a FIFO on a Unix file system under wine); one that opens is a file.
+DWORD Attributes(const std::wstring& name) {
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES || ::GetLastError() != ERROR_INVALID_PARAMETER) {
+    return attributes;
+  }
+  HANDLE h = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+  ::CloseHandle(h);
+  return FILE_ATTRIBUTE_NORMAL;
+}
+
 class Win32Platform final : public Platform {
  public:
   int OpenRead(const std::string& path, int& fd) override {
     fd = -1;
     const std::wstring name = Wide(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const DWORD attributes = Attributes(name);
     // DOS cannot open a directory as a file.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return EISDIR;
@@ -258,7 +273,7 @@ class Win32Platform final : public Platform {
     const std::wstring target = FullPath(to);
     int error = 0;
     for (int attempt = 1; attempt <= kReplaceAttempts; ++attempt) {
-      const DWORD attributes = ::GetFileAttributesW(target.c_str());
+      const DWORD attributes = Attributes(target);
       if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
         const DWORD moveError = ::GetLastError();
@@ -302,7 +317,7 @@ class Win32Platform final : public Platform {
 
   int CheckWritable(const std::string& path) override {
     const std::wstring name = Wide(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const DWORD attributes = Attributes(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;  // the rename will say
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
@@ -321,7 +336,7 @@ class Win32Platform final : public Platform {
   // ReplaceFileW gives the new report the old one's attributes and ACL,
   // which is all its owner and mode are on Windows; so nothing is adopted.
   int Ownership(const std::string& path, FileOwnership& found) override {
-    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = Attributes(Wide(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     found = FileOwnership{};
     found.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
@@ -357,7 +372,7 @@ class Win32Platform final : public Platform {
   }
 
   int IsDirectory(const std::string& path, bool& isDirectory) override {
-    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = Attributes(Wide(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return 0;
