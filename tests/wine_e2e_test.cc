@@ -1,0 +1,215 @@
+// The Windows build end to end: grpaudit.exe under wine, beside the Linux
+// build on the same input. Plain mode through pipes gives the same lines and
+// the same report byte for byte (but for the time in its heading); in a
+// pseudo-terminal wine's console shows the same framed screen and error
+// screens, a function key ends a countdown, and Ctrl-C during a scan ends the run
+// as on Linux, with the earlier report kept and no file left behind.
+//
+// wine's console draws through its own screen buffer, and sometimes a
+// character at a time, so only the rendered screens are compared.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log_fixtures.h"
+#include "makewild_builder.h"
+#include "pty_harness.h"
+#include "run_directory.h"
+
+namespace grpaudit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlierReport = "the report of an earlier run\r\n";
+
+// The Linux build's environment, and wine's settings for the Windows one.
+std::vector<std::string> Environment(bool windows) {
+  std::vector<std::string> env = TerminalEnvironment();
+  if (!windows) return env;
+  env.emplace_back("WINEDEBUG=-all");
+  if (const char* prefix = std::getenv("WINEPREFIX"))
+    env.emplace_back("WINEPREFIX=" + std::string(prefix));
+  return env;
+}
+
+PtyOptions Options(const RunDirectory& dir, bool windows, std::vector<std::string> args) {
+  PtyOptions options;
+  if (windows) {
+    options.program = GRPAUDIT_WINE_RUN;
+    args.insert(args.begin(), GRPAUDIT_WINDOWS_EXE);
+  }
+  options.args = std::move(args);
+  options.environment = Environment(windows);
+  options.directory = dir.Name();
+  options.timeoutMs = 20000;
+  return options;
+}
+
+// The heading's "as of hh:mm on mm-dd-yy": each build reads its own clock.
+std::string WithoutTime(std::string report) {
+  const std::size_t at = report.find(" as of ");
+  if (at != std::string::npos) report.replace(at + 7, 17, "hh:mm on mm-dd-yy");
+  return report;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// The rows of the screen after the run, as text, and as the colours of
+// their cells.
+std::vector<std::string> Rows(const VtermScreen& vt) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= vt.Rows(); ++row) rows.push_back(vt.Row(row));
+  return rows;
+}
+
+std::vector<std::string> Colours(const VtermScreen& vt) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= vt.Rows(); ++row) {
+    std::string colours;
+    for (int column = 1; column <= vt.Columns(); ++column) {
+      const ScreenCell cell = vt.Cell(row, column);
+      colours += std::to_string(cell.fg) + "/" + std::to_string(cell.bg) + (cell.bold ? "b " : " ");
+    }
+    rows.push_back(colours);
+  }
+  return rows;
+}
+
+TEST(WineEndToEndTest, TheExampleGivesTheLinuxReportAndLines) {
+  std::string reports[2], lines[2];
+  for (bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "Windows" : "Linux");
+    RunDirectory dir;
+    fs::copy_file(fs::path(GRPAUDIT_EXAMPLES) / "MAKEWILD.DAT", dir.Root() / "MAKEWILD.DAT",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(GRPAUDIT_EXAMPLES) / "uucp.log", dir.Root() / "UUCP.LOG",
+                  fs::copy_options::overwrite_existing);
+    PipeResult run = RunWithPipes(Options(dir, windows, {"uucp.log"}));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    lines[windows] = WithoutCarriageReturns(run.out);
+    reports[windows] = dir.Read("GRPAUDIT.RPT");
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+  }
+  EXPECT_NE(lines[0].find("GRPAUDIT operation is complete"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], lines[0]);
+  ASSERT_GT(reports[0].size(), 400u);
+  EXPECT_EQ(WithoutTime(reports[1]), WithoutTime(reports[0]));
+}
+
+TEST(WineEndToEndTest, TheFramedScreenIsTheLinuxOne) {
+  std::vector<std::string> screens[2], colours[2];
+  for (bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "Windows" : "Linux");
+    RunDirectory dir;
+    PtyResult run = RunInPty(Options(dir, windows, {"uucp.log"}));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.screen->CursorVisible());
+    screens[windows] = Rows(*run.screen);
+    colours[windows] = Colours(*run.screen);
+  }
+  EXPECT_NE(screens[0][23].find("╚"), std::string::npos) << screens[0][23];
+  EXPECT_EQ(screens[1], screens[0]);
+  ASSERT_EQ(colours[1].size(), colours[0].size());
+  for (std::size_t row = 0; row < colours[0].size(); ++row) {
+    EXPECT_EQ(colours[1][row], colours[0][row]) << "row " << row + 1;
+  }
+}
+
+// The screens of both builds after the same failing run, with `inputs`.
+void ExpectTheLinuxErrorScreen(const std::function<void(RunDirectory&)>& prepare,
+                               const std::vector<PtyInput>& inputs, double secondsBelow) {
+  std::vector<std::string> screens[2];
+  for (bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "Windows" : "Linux");
+    RunDirectory dir;
+    prepare(dir);
+    PtyOptions options = Options(dir, windows, {"uucp.log"});
+    options.inputs = inputs;
+    PtyResult run = RunInPty(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.inputsSent, static_cast<int>(inputs.size()));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_LT(run.elapsedSeconds, secondsBelow);
+    screens[windows] = Rows(*run.screen);
+  }
+  EXPECT_EQ(screens[1], screens[0]);
+}
+
+// MAKEWILD.DAT is a directory: found, but it cannot be read.
+TEST(WineEndToEndTest, AnECodeScreenIsTheLinuxOne) {
+  ExpectTheLinuxErrorScreen(
+      [](RunDirectory& dir) {
+        fs::remove(dir.Root() / "MAKEWILD.DAT");
+        dir.Dir("MAKEWILD.DAT");
+      },
+      {}, 10);
+}
+
+// A MAKEWILD.DAT of a version the program does not know ends after a
+// 5-second countdown, which one key, a function key, cuts short.
+TEST(WineEndToEndTest, AFunctionKeyEndsTheCountdown) {
+  PtyInput key;
+  key.whenScreenShows = "Program will terminate in 5 seconds";
+  key.whenKeyboardRaw = true;  // wine's console reads the terminal only while asked
+  key.bytes = "\x1b[15~";     // F5
+  ExpectTheLinuxErrorScreen(
+      [](RunDirectory& dir) {
+        Makewild makewild;
+        makewild.version = "9.9";
+        dir.File("MAKEWILD.DAT", makewild.Bytes());
+      },
+      {key}, 4);
+}
+
+// The log is a named pipe whose writer stays open, so the scan waits for
+// more until Ctrl-C ends it: status 130, the console given back, the
+// earlier report kept and no file left behind.
+TEST(WineEndToEndTest, CtrlCDuringAScanEndsCleanly) {
+  RunDirectory dir;
+  dir.File("GRPAUDIT.RPT", kEarlierReport);
+  const fs::path log = dir.Root() / "UUCP.LOG";
+  fs::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string lines = CountingLine("alt.test, comp.misc");
+  ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+
+  PtyOptions options = Options(dir, true, {"uucp.log"});
+  PtyInput interrupt;
+  interrupt.whenScreenShows = "Large logs may take several minutes";
+  interrupt.afterMs = 300;
+  interrupt.bytes = "\x03";
+  options.inputs = {interrupt};
+  PtyResult run = RunInPty(options);
+  ::close(writer);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.inputsSent, 1);
+  EXPECT_EQ(run.exitStatus, 128 + 2);
+  EXPECT_TRUE(run.screen->CursorVisible());
+  EXPECT_EQ(run.screen->Pen().fg, kDefaultColour);
+  EXPECT_EQ(run.screen->Pen().bg, kDefaultColour);
+  EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+}
+
+}  // namespace
+}  // namespace grpaudit::testing
