@@ -13,10 +13,11 @@ program_packages=(g++ cmake make pkg-config libncurses-dev libxxhash-dev)
 # The rest of what the test command needs: the test libraries, clang's
 # sanitizers and libFuzzer, python3 and time for the benchmark (time gives
 # the peak memory of each run), dpkg-dev and file,
-# with which cpack works out the .deb's dependencies, and ncurses-bin, whose
-# tic compiles the tests' crafted terminal descriptions.
+# with which cpack works out the .deb's dependencies, ncurses-bin, whose
+# tic compiles the tests' crafted terminal descriptions, and mingw-w64 and
+# wine, which build the Windows grpaudit.exe and run its tests.
 test_packages=(libgtest-dev libvterm-dev clang libclang-rt-14-dev python3 time dpkg-dev file
-               ncurses-bin)
+               ncurses-bin g++-mingw-w64-x86-64-posix wine64)
 
 [ $# -eq 0 ] && set -- program
 wanted=()
