@@ -21,10 +21,14 @@ mkdir -p "$WINEPREFIX"
   # Neither may keep the lock's descriptor, or the lock would last as long.
   if "$server" -p </dev/null >/dev/null 2>&1 9>&-; then
     "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
-    # wine's null display driver: without a display its console would try to
-    # start a desktop at the first key typed, and hang for seconds.
+    # The console reads keys through the desktop. wine's null display driver
+    # gives it one without a display, and the desktop is started here, apart
+    # from any terminal, for as long as the server runs: one started on
+    # demand would end with the terminal of the program that needed it, and
+    # the next program would wait seconds for another.
     "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
       </dev/null >/dev/null 2>&1 9>&- || true
+    setsid "$wine" explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 9>&- &
   fi
 } 9>"$WINEPREFIX/.grpaudit-start.lock"
 exec "$wine" "$@"
