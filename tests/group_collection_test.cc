@@ -144,7 +144,9 @@ TEST(GroupIndexTest, NamesDifferingOnlyInTheirLastBytesSpreadOut) {
     most = std::max(most, probes);
     total += probes;
   }
-  EXPECT_LT(most, 40u);
+  // Linear probing's longest run at this load reaches the 80s now and then
+  // with a good hash (3000 seeds: at most 88); the fault reads thousands.
+  EXPECT_LT(most, 200u);
   EXPECT_LT(total, names.size() * 2);  // one or two slots a look-up on average
 }
 
