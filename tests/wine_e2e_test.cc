@@ -168,7 +168,7 @@ TEST(WineEndToEndTest, AFunctionKeyEndsTheCountdown) {
   PtyInput key;
   key.whenScreenShows = "Program will terminate in 5 seconds";
   key.whenKeyboardRaw = true;  // wine's console reads the terminal only while asked
-  key.bytes = "\x1b[15~";     // F5
+  key.bytes = "\x1b[15~";      // F5
   ExpectTheLinuxErrorScreen(
       [](RunDirectory& dir) {
         Makewild makewild;
