@@ -21,14 +21,23 @@ mkdir -p "$WINEPREFIX"
   # Neither may keep the lock's descriptor, or the lock would last as long.
   if "$server" -p </dev/null >/dev/null 2>&1 9>&-; then
     "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
-    # The console reads keys through the desktop. wine's null display driver
-    # gives it one without a display, and the desktop is started here, apart
-    # from any terminal, for as long as the server runs: one started on
-    # demand would end with the terminal of the program that needed it, and
-    # the next program would wait seconds for another.
-    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
-      </dev/null >/dev/null 2>&1 9>&- || true
-    setsid "$wine" explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 9>&- &
+    # The console reads keys through the desktop, which wine's null display
+    # driver gives it without a display; the server is started again, so
+    # that the desktop takes the setting. A desktop that wine starts on
+    # demand ends when it is idle, or with the terminal of the program that
+    # needed it, and the next program then waits seconds for it; so one is
+    # started here, apart from any terminal, and held by a window that stays
+    # open (notepad's, unseen) for as long as the server runs.
+    if ! "$wine" reg query 'HKCU\Software\Wine\Drivers' /v Graphics </dev/null 2>&1 9>&- |
+      grep -q null; then
+      "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+        </dev/null >/dev/null 2>&1 9>&- || true
+      "$server" -k 9>&- || true
+      "$server" -w 9>&- || true
+      "$server" -p </dev/null >/dev/null 2>&1 9>&- || true
+      "$wine" wineboot </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+    setsid "$wine" notepad </dev/null >/dev/null 2>&1 9>&- &
   fi
 } 9>"$WINEPREFIX/.grpaudit-start.lock"
 exec "$wine" "$@"
