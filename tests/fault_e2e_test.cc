@@ -21,6 +21,7 @@
 #include "log_fixtures.h"
 #include "pty_harness.h"
 #include "run_directory.h"
+#include "waiting_log.h"
 
 namespace grpaudit::testing {
 namespace {
@@ -150,15 +151,8 @@ TEST_P(SignalDuringScanTest, EndsCleanly) {
   const ScanSignalCase& c = GetParam();
   RunDirectory dir;
   dir.File("GRPAUDIT.RPT", kEarlierReport);
-  const fs::path log = dir.Root() / "UUCP.LOG";
-  fs::remove(log);
-  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  // Read and write: the open does not wait for a reader, and the pipe keeps
-  // a writer for as long as the run lasts.
-  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  const std::string lines = CountingLine("alt.test, comp.misc") + CountingLine("alt.binaries.x");
-  ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  const WaitingLog log(dir, CountingLine("alt.test, comp.misc") + CountingLine("alt.binaries.x"));
+  ASSERT_TRUE(log.Ready());
 
   PtyOptions options;
   options.args = {"uucp.log"};
@@ -172,7 +166,6 @@ TEST_P(SignalDuringScanTest, EndsCleanly) {
   interrupt.signal = c.keys.empty() ? c.signal : 0;
   options.inputs = {interrupt};
   PtyResult run = RunInPty(options);
-  ::close(writer);
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.inputsSent, 1);

@@ -18,6 +18,7 @@
 
 #include "pty_harness.h"
 #include "run_directory.h"
+#include "waiting_log.h"
 
 namespace grpaudit::testing {
 namespace {
@@ -285,11 +286,8 @@ TEST(PlainModeTest, EachProgressLineIsOutBeforeItsPhase) {
   EXPECT_EQ(run.out.rfind("Reading MAKEWILD.DAT info\n", 0), 0u) << run.out;
 
   RunDirectory waiting;
-  const fs::path log = waiting.Root() / "UUCP.LOG";
-  fs::remove(log);
-  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
+  const WaitingLog log(waiting);
+  ASSERT_TRUE(log.Ready());
   options.directory = waiting.Name();
   PtyInput term;
   term.whenScreenShows = "Large logs may take several minutes ...\n";
@@ -298,7 +296,6 @@ TEST(PlainModeTest, EachProgressLineIsOutBeforeItsPhase) {
   options.inputs = {term};
   options.timeoutMs = 10000;
   run = RunWithPipes(options, Stdout::kSameAsStderr);
-  ::close(writer);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
   EXPECT_EQ(

@@ -17,6 +17,7 @@
 #include "makewild_builder.h"
 #include "pty_harness.h"
 #include "run_directory.h"
+#include "waiting_log.h"
 
 namespace grpaudit::testing {
 namespace {
@@ -347,11 +348,8 @@ TEST(StoppedOutputTest, SignalEndsTheRunAlthoughTheRestoreCannotBeWritten) {
 // continued, it ends.
 TEST(BackgroundRunTest, PlainLinesAndEndsOnASignalOnceContinued) {
   RunDirectory dir;
-  const std::filesystem::path log = dir.Root() / "UUCP.LOG";
-  std::filesystem::remove(log);
-  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
+  const WaitingLog log(dir);
+  ASSERT_TRUE(log.Ready());
   PtyOptions options = Options(dir, Setup::kSuccess);
   options.jobControl = true;
   options.background = true;
@@ -366,7 +364,6 @@ TEST(BackgroundRunTest, PlainLinesAndEndsOnASignalOnceContinued) {
   bg.jobCommand = "bg";
   options.inputs = {stop, term, bg};
   PtyResult run = RunInPty(options);
-  ::close(writer);
 
   ASSERT_FALSE(run.timedOut);
   ASSERT_EQ(run.inputsSent, 3);

@@ -24,6 +24,7 @@
 #include "makewild_builder.h"
 #include "pty_harness.h"
 #include "run_directory.h"
+#include "waiting_log.h"
 
 namespace grpaudit::testing {
 namespace {
@@ -184,13 +185,8 @@ TEST(WineEndToEndTest, AFunctionKeyEndsTheCountdown) {
 TEST(WineEndToEndTest, CtrlCDuringAScanEndsCleanly) {
   RunDirectory dir;
   dir.File("GRPAUDIT.RPT", kEarlierReport);
-  const fs::path log = dir.Root() / "UUCP.LOG";
-  fs::remove(log);
-  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  const int writer = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  const std::string lines = CountingLine("alt.test, comp.misc");
-  ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  const WaitingLog log(dir, CountingLine("alt.test, comp.misc"));
+  ASSERT_TRUE(log.Ready());
 
   PtyOptions options = Options(dir, true, {"uucp.log"});
   PtyInput interrupt;
@@ -199,7 +195,6 @@ TEST(WineEndToEndTest, CtrlCDuringAScanEndsCleanly) {
   interrupt.bytes = "\x03";
   options.inputs = {interrupt};
   PtyResult run = RunInPty(options);
-  ::close(writer);
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.inputsSent, 1);
