@@ -282,11 +282,15 @@ double MonotonicSeconds() {
 }  // namespace
 
 GlyphSet LocaleGlyphs() {
-  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
-  if (locale == nullptr) return GlyphSet::kAscii;
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-  ::freelocale(locale);
-  return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  // The locale does not change during a run: it is asked once.
+  static const GlyphSet glyphs = [] {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (locale == nullptr) return GlyphSet::kAscii;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  }();
+  return glyphs;
 }
 
 namespace {
