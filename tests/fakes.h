@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,12 @@ class FakePlatform : public dos::Platform {
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
     if (int e = Fault("Read", "")) return e;
     return real().Read(fd, buffer, size, got);
+  }
+  bool ReadNeverWaits(int fd) override { return real().ReadNeverWaits(fd); }
+  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
+             std::size_t& got) override {
+    if (int e = Fault("Read", "")) return e;
+    return real().ReadAt(fd, offset, buffer, size, got);
   }
   int Seek(int fd, std::int64_t position) override {
     if (int e = Fault("Seek", "")) return e;
@@ -128,12 +135,17 @@ class FakePlatform : public dos::Platform {
 
  private:
   static dos::Platform& real() { return dos::SystemPlatform(); }
+  // Reads of a log on a disk come from several threads at once: the hook
+  // sees one operation at a time.
   int Fault(std::string_view operation, const std::string& path) {
+    const std::lock_guard<std::mutex> lock(faultLock_);
     return fault ? fault(operation, path) : 0;
   }
   void After(std::string_view operation, const std::string& path) {
     if (after) after(operation, path);
   }
+
+  std::mutex faultLock_;
 };
 
 // A full-screen (or, with fullScreen false, plain) display that records what

@@ -18,18 +18,12 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::uint64_t kFirstListPosition = 3;
 constexpr std::uint64_t kFirstMarkerPosition = 5;
 
-constexpr BytePair kMarkerPair{kNotExistMarker.find('('), '(', kNotExistMarker.find('x'), 'x'};
-static_assert(kMarkerPair.secondOffset < 16);
-
 [[noreturn]] void Fail(int error) { throw Failure::Platform(dos::FailureNumberForErrno(error)); }
 
 }  // namespace
 
 LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize)
-    : platform_(platform),
-      fd_(fd),
-      blockSize_(std::max<std::size_t>(blockSize, 1)),
-      block_(blockSize_ + kSearchSlack) {}
+    : blocks_(OpenLogBlocks(platform, fd, blockSize)) {}
 
 void LogReader::Read(ReportSink& sink) {
   for (;;) {
@@ -55,7 +49,7 @@ void LogReader::Read(ReportSink& sink) {
 bool LogReader::Refill() {
   if (inputEnded_) return false;
   std::size_t got = 0;
-  if (int error = platform_.Read(fd_, block_.data(), blockSize_, got)) Fail(error);
+  if (int error = blocks_->Next(block_, got)) Fail(error);
   pos_ = 0;
   end_ = got;
   lineStart_ = 0;
@@ -69,7 +63,7 @@ bool LogReader::Refill() {
 // after the last CR before it, that line is taken at once. True when it
 // moved on.
 bool LogReader::PassOverLines(ReportSink& sink) {
-  const char* data = block_.data();
+  const char* data = block_;
   const std::size_t event = FindEvent(data, pos_, end_, false, kMarkerPair);
   if (event + kMarkerLength <= end_ &&
       std::memcmp(data + event, kNotExistMarker.data(), kMarkerLength) == 0) {
@@ -103,7 +97,7 @@ bool LogReader::PassOverLines(ReportSink& sink) {
 // byte before is not an LF. A CR right after an LF may or may not end its
 // line; passing over it only leaves more to the line-by-line reading.
 std::size_t LogReader::LastSureLineEnd(std::size_t from, std::size_t to) const {
-  const char* data = block_.data();
+  const char* data = block_;
   while (to > from + 1) {
     const std::size_t cr = FindLast(data, from + 1, to, '\r');
     if (cr == to) return kNotFound;
@@ -137,7 +131,7 @@ void LogReader::EndLine(ReportSink& sink) {
 // Reads on in a line whose first marker is not known yet, up to its end, its
 // next NUL or the end of the block.
 void LogReader::ExamineLine(ReportSink& sink) {
-  const char* data = block_.data();
+  const char* data = block_;
   const std::size_t runStart = pos_;  // NULs end a run of the line's text
   for (std::size_t at = pos_;;) {
     const std::size_t event = FindEvent(data, at, end_, true, kMarkerPair);
@@ -186,7 +180,7 @@ void LogReader::ExamineLine(ReportSink& sink) {
 // Passes over the rest of a line whose first marker is known, up to its end
 // or the end of the block.
 void LogReader::PassRestOfLine() {
-  const char* data = block_.data();
+  const char* data = block_;
   for (std::size_t at = pos_;;) {
     const std::size_t stop = FindEither(data, at, end_, '\r', kCtrlZ);
     if (stop == end_) {

@@ -8,8 +8,10 @@
 // without a CR still counts. "Right after" means the next byte of the file, a
 // NUL included.
 //
-// The file is read once, in blocks, from its current position on; it is
-// never read again, and nothing is written. One search per block finds the
+// The file is read once, in blocks (log_blocks.h: a file on a disk from its
+// start, by threads that drop the lines that surely cannot count, anything
+// else from its current position on); it is never read again, and nothing
+// is written. One search per block finds the
 // NULs, a Ctrl-Z and the places where the marker may begin: its '(' and, ten
 // bytes on, its 'x', a pair that no byte value repeated can give and that
 // ordinary text seldom holds. Lines before the next such place cannot count
@@ -21,15 +23,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "dos/platform.h"
+#include "logscan/log_blocks.h"
+#include "logscan/marker.h"
 
 namespace grpaudit {
-
-// The text with which wcGATE reports the names before it as missing.
-inline constexpr std::string_view kNotExistMarker = " do(es) not exist in ";
 
 // Where the reader hands the list text of the lines that may count: their
 // characters from the third on, without NULs. A line that counts ends in
@@ -73,12 +74,10 @@ class LogReader {
   void Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t position,
             bool counted);
 
-  dos::Platform& platform_;
-  int fd_;
-  std::size_t blockSize_;
+  std::unique_ptr<LogBlocks> blocks_;
 
   // The block in hand: bytes [pos_, end_) are still to be looked at.
-  std::vector<char> block_;
+  char* block_ = nullptr;
   std::size_t pos_ = 0, end_ = 0;
   bool inputEnded_ = false;  // end of file or Ctrl-Z reached
 

@@ -1,0 +1,183 @@
+#include "logscan/log_blocks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "logscan/thin_lines.h"
+
+namespace grpaudit {
+namespace {
+
+// One block, read on the caller's thread when asked for.
+class BlocksOnDemand final : public LogBlocks {
+ public:
+  BlocksOnDemand(dos::Platform& platform, int fd, std::size_t blockSize)
+      : platform_(platform), fd_(fd), block_(blockSize + kSearchSlack) {}
+
+  int Next(char*& data, std::size_t& size) override {
+    data = block_.data();
+    size = 0;
+    if (ended_) return 0;
+    const int error = platform_.Read(fd_, data, block_.size() - kSearchSlack, size);
+    ended_ = error != 0 || size == 0;
+    if (error != 0) size = 0;
+    return error;
+  }
+
+ private:
+  dos::Platform& platform_;
+  int fd_;
+  std::vector<char> block_;
+  bool ended_ = false;
+};
+
+// Waits until `counter` no longer holds `value`: a while on the spot, then
+// asleep. A hand-over then mostly costs well under a microsecond, rather
+// than a wake-up of the other thread for every block.
+void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t value) {
+  for (int spin = 0; spin < 20000; ++spin) {
+    if (counter.load(std::memory_order_acquire) != value) return;
+  }
+  while (counter.load(std::memory_order_acquire) == value) counter.wait(value);
+}
+
+// Blocks that threads of their own read and thin, each thread every
+// workers-th block from the file's start, into a ring of slots that the
+// caller empties in order: block n lies in slot n % slots. Each thread
+// reads into memory of its own, so only what thinning keeps crosses to the
+// caller's processor.
+class BlocksInParallel final : public LogBlocks {
+ public:
+  BlocksInParallel(dos::Platform& platform, int fd, std::size_t blockSize, unsigned workers)
+      : platform_(platform), fd_(fd), blockSize_(blockSize), slots_(4 * workers) {
+    for (Slot& slot : slots_) slot.kept.resize(blockSize + kSearchSlack);
+    try {
+      for (unsigned w = 0; w < workers; ++w)
+        threads_.emplace_back([this, w, workers] { Work(w, workers); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+
+  ~BlocksInParallel() override { Stop(); }
+
+  BlocksInParallel(const BlocksInParallel&) = delete;
+  BlocksInParallel& operator=(const BlocksInParallel&) = delete;
+
+  int Next(char*& data, std::size_t& size) override {
+    data = slots_[0].kept.data();
+    size = 0;
+    while (!ended_) {
+      // The block given last is done with: its slot may be filled again.
+      taken_.store(next_, std::memory_order_release);
+      taken_.notify_all();
+      Slot& slot = slots_[next_ % slots_.size()];
+      ++next_;
+      // The slot holds an older block until its reader is done with this one.
+      for (std::uint64_t held = slot.filled.load(std::memory_order_acquire); held != next_;
+           held = slot.filled.load(std::memory_order_acquire)) {
+        WaitWhileEqual(slot.filled, held);
+      }
+      ended_ = slot.error != 0 || slot.read < blockSize_;
+      if (slot.error != 0) return slot.error;
+      if (slot.size > 0) {
+        data = slot.kept.data();
+        size = slot.size;
+        return 0;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::uint64_t kStopped = UINT64_MAX / 2;
+
+  struct Slot {
+    std::vector<char> kept;
+    std::size_t size = 0;  // of `kept`
+    std::size_t read = 0;  // of the file
+    int error = 0;
+    // The number of the block it holds, plus one.
+    std::atomic<std::uint64_t> filled{0};
+  };
+
+  void Stop() {
+    // A reader may be asleep waiting for a free slot: free them all.
+    stop_.store(true, std::memory_order_relaxed);
+    taken_.store(kStopped, std::memory_order_release);
+    taken_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  // A reader's thread: blocks first, first + step, ... until the end of the
+  // file, a failing read, or the caller's going.
+  void Work(std::uint64_t first, std::uint64_t step) {
+    std::vector<char> block(blockSize_ + kSearchSlack);
+    const std::uint64_t ring = slots_.size();
+    for (std::uint64_t n = first;; n += step) {
+      // The slot is free once the caller is done with block n - ring.
+      for (std::uint64_t taken = taken_.load(std::memory_order_acquire); n >= taken + ring;
+           taken = taken_.load(std::memory_order_acquire)) {
+        WaitWhileEqual(taken_, taken);
+      }
+      if (stop_.load(std::memory_order_relaxed) || n > end_.load(std::memory_order_acquire)) {
+        return;
+      }
+      Slot& slot = slots_[n % ring];
+      slot.read = 0;
+      slot.size = 0;
+      slot.error = platform_.ReadAt(fd_, n * blockSize_, block.data(), blockSize_, slot.read);
+      if (slot.error == 0) slot.size = ThinLines(block.data(), slot.read, slot.kept.data());
+      const bool last = slot.error != 0 || slot.read < blockSize_;
+      if (last) {
+        // No block after this one counts: the others' readers may stop.
+        std::uint64_t end = end_.load(std::memory_order_relaxed);
+        while (n < end && !end_.compare_exchange_weak(end, n)) {
+        }
+      }
+      slot.filled.store(n + 1, std::memory_order_release);
+      slot.filled.notify_one();
+      if (last) return;
+    }
+  }
+
+  dos::Platform& platform_;
+  int fd_;
+  std::size_t blockSize_;
+  std::vector<Slot> slots_;
+  std::atomic<std::uint64_t> taken_{0};         // blocks the caller is done with
+  std::atomic<std::uint64_t> end_{UINT64_MAX};  // the last block, once known
+  std::atomic<bool> stop_{false};
+  std::uint64_t next_ = 0;  // the caller's next block
+  bool ended_ = false;
+  std::vector<std::thread> threads_;  // last: they start once the rest is set up
+};
+
+// Threads beside the caller's: enough to read and thin faster than the
+// caller can read what they keep, and one less than the processors.
+unsigned Workers() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp(processors > 1 ? processors - 1 : 1u, 1u, 4u);
+}
+
+}  // namespace
+
+std::unique_ptr<LogBlocks> OpenLogBlocks(dos::Platform& platform, int fd, std::size_t blockSize) {
+  if (blockSize == 0) blockSize = 1;
+  if (platform.ReadNeverWaits(fd)) {
+    try {
+      return std::make_unique<BlocksInParallel>(platform, fd, blockSize, Workers());
+    } catch (const std::system_error&) {
+      // No thread to be had: the same blocks, read one by one.
+    }
+  }
+  return std::make_unique<BlocksOnDemand>(platform, fd, blockSize);
+}
+
+}  // namespace grpaudit

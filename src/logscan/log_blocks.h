@@ -1,0 +1,35 @@
+#pragma once
+// The blocks of a log, in order, each read once.
+//
+// From a file on a disk, a thread of its own reads a few blocks ahead of the
+// scan, so that the kernel's copy of the next blocks runs beside the scan of
+// this one: on a log in the page cache that copy costs about as much as the
+// scan. From a pipe, a terminal or a device, whose reads may wait for ever,
+// each block is read when it is asked for, on the caller's thread, so that a
+// run never waits for input it does not need and ends without a thread left
+// behind in a read.
+
+#include <cstddef>
+#include <memory>
+
+#include "dos/platform.h"
+#include "logscan/block_search.h"
+
+namespace grpaudit {
+
+class LogBlocks {
+ public:
+  virtual ~LogBlocks() = default;
+  // The next block: `size` bytes at `data`, which the caller may change,
+  // followed by kSearchSlack bytes of room. It stays valid until the next
+  // call. Size 0 at the end of the log. Gives 0 or the errno value of a
+  // failing read, which ends the log; a read is never retried.
+  virtual int Next(char*& data, std::size_t& size) = 0;
+};
+
+// The blocks of `fd`, read through `platform` `blockSize` bytes at a time
+// (1 or more). The reads end when the result goes, whether or not the log
+// was read to its end.
+std::unique_ptr<LogBlocks> OpenLogBlocks(dos::Platform& platform, int fd, std::size_t blockSize);
+
+}  // namespace grpaudit
