@@ -56,6 +56,16 @@ class MemoryLog : public testing::FakePlatform {
     position_ += got;
     return 0;
   }
+  // A seekable log is a file on a disk: read at offsets, from threads.
+  bool ReadNeverWaits(int fd) override { return fd == kLogFd && seekable_; }
+  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
+             std::size_t& got) override {
+    Check(fd == kLogFd && seekable_, "reads at an offset only a file");
+    const std::size_t from = std::min<std::uint64_t>(offset, bytes_.size());
+    got = std::min(size, bytes_.size() - from);
+    std::memcpy(buffer, bytes_.data() + from, got);
+    return 0;
+  }
   int Seek(int, std::int64_t) override {
     Check(seekable_, "no seek in a pipe");
     Check(false, "the log is read once");

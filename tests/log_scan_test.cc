@@ -60,6 +60,7 @@ class PipePlatform : public FakePlatform {
   int Seek(int fd, std::int64_t position) override {
     return fd == logFd_ ? ESPIPE : FakePlatform::Seek(fd, position);
   }
+  bool ReadNeverWaits(int fd) override { return fd != logFd_ && FakePlatform::ReadNeverWaits(fd); }
 
  private:
   int logFd_ = -1;
@@ -113,9 +114,10 @@ TEST(LogReaderTest, LineRulesWhereverTheBlocksEnd) {
 }
 
 // Random logs built from the pieces that matter (line ends, NULs, Ctrl-Z,
-// parts of the marker, the pair the search looks for), read in blocks of
-// every kind of size, from a file that can seek and from one that cannot:
-// always what the plain reading gives.
+// parts of the marker, the pair the search looks for, whole lines and runs
+// of NULs that a file on a disk is thinned of), read in blocks of every kind
+// of size, from a file on a disk and from a pipe: always what the plain
+// reading gives.
 TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
   const std::vector<std::string> pieces = {"\r",
                                            "\n",
@@ -134,6 +136,9 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
                                            "s) not exist in ",
                                            "xx alt.test, comp.misc",
                                            std::string(40, 'y'),
+                                           "zz\r\n",
+                                           "\0\0\0"s,
+                                           "\n\0\r"s,
                                            "\x1A"};
   std::mt19937 random(5);
   TempTree tree;
@@ -188,6 +193,64 @@ TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
       EXPECT_EQ(ReadReports(pipe, path, block), c.reports) << "block " << block;
       EXPECT_EQ(others, 0);
     }
+  }
+}
+
+// A file on a disk whose reads fail from `failFrom` on.
+class FailingDisk : public FakePlatform {
+ public:
+  explicit FailingDisk(std::uint64_t failFrom) : failFrom_(failFrom) {}
+  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
+             std::size_t& got) override {
+    if (offset >= failFrom_) return EIO;
+    return FakePlatform::ReadAt(fd, offset, buffer, size, got);
+  }
+
+ private:
+  std::uint64_t failFrom_;
+};
+
+// Threads read the blocks of a file on a disk in no fixed order; the reader
+// still takes them in order: every line before a failing block, then its
+// failure, and nothing of what lies past a Ctrl-Z.
+TEST(LogReaderTest, AFileOnADiskIsTakenInOrderWhateverOrderItsBlocksAreReadIn) {
+  constexpr std::size_t kBlock = 64;
+  std::string log;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i) {
+    std::string line = "* g" + std::to_string(i) + M;
+    line.resize(kBlock - 2, 'p');
+    log += line + "\r\n";  // one line a block
+    lines.push_back("g" + std::to_string(i) + " ");
+  }
+  std::string stopped = log;
+  stopped[40 * kBlock + 10] = '\x1A';
+  TempTree tree;
+  const std::string path = tree.File("log", log).string();
+  const std::string stoppedPath = tree.File("stopped", stopped).string();
+  const auto upTo = [&](std::size_t count) {
+    return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(count));
+  };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    FailingDisk failing(150 * kBlock);
+    int fd = -1;
+    ASSERT_EQ(failing.OpenRead(path, fd), 0);
+    testing::ReportCollector collector;
+    {
+      LogReader reader(failing, fd, kBlock);
+      try {
+        reader.Read(collector);
+        ADD_FAILURE() << "the failing read is not seen";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number, dos::FailureNumberForErrno(EIO));
+      }
+    }
+    failing.Close(fd);
+    EXPECT_EQ(collector.reports, upTo(150));
+
+    FailingDisk past(41 * kBlock);
+    EXPECT_EQ(ReadReports(past, stoppedPath, kBlock), upTo(40));
   }
 }
 
