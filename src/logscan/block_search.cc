@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -145,6 +146,25 @@ std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char 
 
 std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b) {
   return FindOfTwo<false>(data, from, to, a, b);
+}
+
+std::uint64_t MatchMask64(const char* data, std::size_t size, char c) {
+  char local[64];
+  if (size < 64) {
+    // Only the bytes that are there: the rest of the copy matches nothing.
+    std::memcpy(local, data, size);
+    std::memset(local + size, c == 0 ? 1 : 0, 64 - size);
+    data = local;
+  }
+#ifdef GRPAUDIT_HAVE_SSE2
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) mask |= std::uint64_t{Mask(Same(Load(data + 16 * i), c))} << (16 * i);
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{data[i] == c} << i;
+  return mask;
+#endif
 }
 
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c) {

@@ -4,6 +4,7 @@
 // time elsewhere. Each gives `to` when it finds nothing in [from, to).
 
 #include <cstddef>
+#include <cstdint>
 
 namespace grpaudit {
 
@@ -31,6 +32,10 @@ std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char 
 
 // The first i in [from, to) where data[i] is neither `a` nor `b`.
 std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b);
+
+// Bit i set for each i below min(size, 64) where data[i] is `c`. Reads no
+// byte at or past `size`.
+std::uint64_t MatchMask64(const char* data, std::size_t size, char c);
 
 // The last i in [from, to) where data[i] is `c`.
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c);

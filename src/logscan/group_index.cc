@@ -67,12 +67,14 @@ inline bool GroupIndex::Holds(const Slot& slot, std::uint32_t hash, std::string_
 }
 
 // The slot that holds `name`, or the free slot where the probe ended;
-// `probes` counts the slots read.
-const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::uint32_t hash,
-                                           std::size_t& probes) const {
+// with kCount, `probes` counts the slots read (the look-ups of the scan
+// leave it out: it would be stored on every probe).
+template <bool kCount>
+inline const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::uint32_t hash,
+                                                  std::size_t& probes) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    ++probes;
+    if constexpr (kCount) ++probes;
     const Slot& slot = slots_[i];
     if (slot.element == 0 || Holds(slot, hash, name)) return slot;
   }
@@ -81,7 +83,7 @@ const GroupIndex::Slot& GroupIndex::Locate(std::string_view name, std::uint32_t 
 std::int16_t GroupIndex::Find(std::string_view name, std::uint32_t hash) const {
   if (slots_.empty()) return 0;
   std::size_t probes = 0;
-  return Locate(name, hash, probes).element;
+  return Locate<false>(name, hash, probes).element;
 }
 
 std::uint32_t GroupIndex::Prefetch(std::string_view name) const {
@@ -94,7 +96,7 @@ std::uint32_t GroupIndex::Prefetch(std::string_view name) const {
 
 std::size_t GroupIndex::Probes(std::string_view name) const {
   std::size_t probes = 0;
-  if (!slots_.empty()) Locate(name, HashOf(name), probes);
+  if (!slots_.empty()) Locate<true>(name, HashOf(name), probes);
   return probes;
 }
 

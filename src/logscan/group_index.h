@@ -59,6 +59,7 @@ class GroupIndex {
   };
 
   std::uint32_t HashOf(std::string_view name) const;
+  template <bool kCount>
   const Slot& Locate(std::string_view name, std::uint32_t hash, std::size_t& probes) const;
   bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const;
   void Place(const Slot& slot);

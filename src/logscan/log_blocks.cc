@@ -35,11 +35,10 @@ class BlocksOnDemand final : public LogBlocks {
   bool ended_ = false;
 };
 
-// Waits until `counter` no longer holds `value`: a while on the spot, then
-// asleep. A hand-over then mostly costs well under a microsecond, rather
-// than a wake-up of the other thread for every block.
-void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t value) {
-  for (int spin = 0; spin < 20000; ++spin) {
+// Waits until `counter` no longer holds `value`: `spins` looks on the spot,
+// then asleep.
+void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t value, int spins) {
+  for (int spin = 0; spin < spins; ++spin) {
     if (counter.load(std::memory_order_acquire) != value) return;
   }
   while (counter.load(std::memory_order_acquire) == value) counter.wait(value);
@@ -74,14 +73,16 @@ class BlocksInParallel final : public LogBlocks {
     size = 0;
     while (!ended_) {
       // The block given last is done with: its slot may be filled again.
+      // The readers run well ahead, so they are woken a few slots at a
+      // time, or at once when this thread is about to wait for them.
       taken_.store(next_, std::memory_order_release);
-      taken_.notify_all();
       Slot& slot = slots_[next_ % slots_.size()];
       ++next_;
+      std::uint64_t held = slot.filled.load(std::memory_order_acquire);
+      if (held != next_ || next_ % kWakeEvery == 0) taken_.notify_all();
       // The slot holds an older block until its reader is done with this one.
-      for (std::uint64_t held = slot.filled.load(std::memory_order_acquire); held != next_;
-           held = slot.filled.load(std::memory_order_acquire)) {
-        WaitWhileEqual(slot.filled, held);
+      for (; held != next_; held = slot.filled.load(std::memory_order_acquire)) {
+        WaitWhileEqual(slot.filled, held, kCallerSpins);
       }
       ended_ = slot.error != 0 || slot.read < blockSize_;
       if (slot.error != 0) return slot.error;
@@ -96,6 +97,12 @@ class BlocksInParallel final : public LogBlocks {
 
  private:
   static constexpr std::uint64_t kStopped = UINT64_MAX / 2;
+  static constexpr std::uint64_t kWakeEvery = 8;
+  // Spinning costs a processor; a hand-over by waking a thread costs
+  // microseconds. The caller waits only when the readers fall behind, and
+  // then spins; the readers mostly wait for the caller, and soon sleep.
+  static constexpr int kCallerSpins = 20000;
+  static constexpr int kReaderSpins = 200;
 
   struct Slot {
     std::vector<char> kept;
@@ -124,7 +131,7 @@ class BlocksInParallel final : public LogBlocks {
       // The slot is free once the caller is done with block n - ring.
       for (std::uint64_t taken = taken_.load(std::memory_order_acquire); n >= taken + ring;
            taken = taken_.load(std::memory_order_acquire)) {
-        WaitWhileEqual(taken_, taken);
+        WaitWhileEqual(taken_, taken, kReaderSpins);
       }
       if (stop_.load(std::memory_order_relaxed) || n > end_.load(std::memory_order_acquire)) {
         return;
