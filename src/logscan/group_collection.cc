@@ -13,12 +13,8 @@ std::int16_t GroupCollection::Find(std::string_view name) const {
   return found >= 1 && found <= list_.count ? found : 0;
 }
 
-std::int16_t GroupCollection::FindOrAddGroup(std::string_view name, std::uint32_t hash) {
-  const std::int16_t found = index_.Find(name, hash);
-  if (found >= 1 && found <= list_.count) {
-    lastElement_ = found;
-    return found;
-  }
+// `name` is new: it goes in as the next element.
+std::int16_t GroupCollection::AddGroup(std::string_view name) {
   const auto element = static_cast<std::int16_t>(list_.count + 1);
   lastElement_ = element;
   AppendGroup(element, name, name.size());

@@ -31,8 +31,16 @@ class GroupCollection {
   std::int16_t FindOrAddGroup(std::string_view name) {
     return FindOrAddGroup(name, index_.Prefetch(name));
   }
-  // The same with the hash that Prefetch gave for `name`.
-  std::int16_t FindOrAddGroup(std::string_view name, std::uint32_t hash);
+  // The same with the hash that Prefetch gave for `name`. The look-up is
+  // here, to be built into the caller's loop.
+  std::int16_t FindOrAddGroup(std::string_view name, std::uint32_t hash) {
+    const std::int16_t found = index_.Find(name, hash);
+    if (found >= 1 && found <= list_.count) {
+      lastElement_ = found;
+      return found;
+    }
+    return AddGroup(name);
+  }
   // Starts the look-up of `name` (GroupIndex::Prefetch); gives its hash.
   std::uint32_t Prefetch(std::string_view name) const { return index_.Prefetch(name); }
 
@@ -51,6 +59,7 @@ class GroupCollection {
   std::int16_t LastElement() const { return lastElement_; }
 
  private:
+  std::int16_t AddGroup(std::string_view name);
   void AppendGroup(std::int16_t element, std::string_view name, std::uint64_t length);
 
   GroupList list_;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,11 @@ class GroupIndex {
   // The element that holds `name`, or 0 when none does.
   std::int16_t Find(std::string_view name) const { return Find(name, HashOf(name)); }
   // The same with the hash that Prefetch gave for `name`.
-  std::int16_t Find(std::string_view name, std::uint32_t hash) const;
+  std::int16_t Find(std::string_view name, std::uint32_t hash) const {
+    if (slots_.empty()) return 0;
+    std::size_t probes = 0;
+    return Locate<false>(name, hash, probes).element;
+  }
   // Starts to fetch the slot where a look-up of `name` begins, so that the
   // look-ups of a run of names wait for memory together rather than one
   // after the other; gives the hash for the look-up.
@@ -59,12 +64,64 @@ class GroupIndex {
   };
 
   std::uint32_t HashOf(std::string_view name) const;
+
+  // The look-up is here, to be built into each caller's loop: it runs once
+  // per name of the log.
+
+  // The slot that holds `name`, or the free slot where the probe ended;
+  // with kCount, `probes` counts the slots read (the look-ups of the scan
+  // leave it out: it would be stored on every probe).
   template <bool kCount>
-  const Slot& Locate(std::string_view name, std::uint32_t hash, std::size_t& probes) const;
-  bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const;
+  const Slot& Locate(std::string_view name, std::uint32_t hash, std::size_t& probes) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      if constexpr (kCount) ++probes;
+      const Slot& slot = slots_[i];
+      if (slot.element == 0 || Holds(slot, hash, name)) return slot;
+    }
+  }
+
+  bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const {
+    if (slot.hash != hash) return false;
+    if (name.size() <= kHeadSize) return slot.length == name.size() && SameBytes(slot.head, name);
+    const Entry& entry = entries_[static_cast<std::size_t>(slot.element)];
+    return entry.length == name.size() && SameBytes(slot.head, name.substr(0, kHeadSize)) &&
+           SameBytes(names_.data() + entry.offset, name);
+  }
+
+  // Bytes in the machine's order: the comparison need not agree between
+  // machines.
+  static std::uint64_t Load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  static std::uint32_t Load4(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+
+  // `stored` and `name` have the same length. Overlapping words, not a call
+  // of memcmp: names are short, and the call costs more than the compare.
+  static bool SameBytes(const char* stored, std::string_view name) {
+    const std::size_t n = name.size();
+    const char* p = name.data();
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (Load8(stored + i) != Load8(p + i)) return false;
+      }
+      return Load8(stored + n - 8) == Load8(p + n - 8);
+    }
+    if (n >= 4) return Load4(stored) == Load4(p) && Load4(stored + n - 4) == Load4(p + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (stored[i] != p[i]) return false;
+    }
+    return true;
+  }
   void Place(const Slot& slot);
 
-  std::vector<Slot> slots_;     // open addressing, a power of two, at most 3/4 full
+  std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
   std::vector<Entry> entries_;  // by element
   std::string names_;           // every recorded name, back to back
   std::size_t count_ = 0;

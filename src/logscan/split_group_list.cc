@@ -105,13 +105,15 @@ std::size_t GroupListSplitter::HandOnWholeNames(std::string_view text, bool list
   for (;;) {
     std::size_t count = 0;
     while (count < kBatch) {
-      // Names are mostly apart by a comma and a blank: look at those first.
+      // Names are mostly apart by a comma and a blank: look at those first,
+      // and search only past more.
       std::size_t first = next;
-      while (first < next + 2 && first < text.size() &&
-             (data[first] == ' ' || data[first] == ',')) {
-        ++first;
+      const auto between = [&] {
+        return first < text.size() && (data[first] == ' ' || data[first] == ',');
+      };
+      if (between() && (++first, between()) && (++first, between())) {
+        first = FindNeither(data, first, text.size(), ' ', ',');
       }
-      if (first == next + 2) first = FindNeither(data, first, text.size(), ' ', ',');
       std::size_t comma = commas.Next(first);
       if (comma == text.size() && (!listEnds || first == text.size())) break;
       std::size_t last = comma;
