@@ -36,10 +36,16 @@ class BlocksOnDemand final : public LogBlocks {
 };
 
 // Waits until `counter` no longer holds `value`: `spins` looks on the spot,
-// then asleep.
-void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t value, int spins) {
+// then `yields` turns given to other threads, then asleep. A processor of a
+// virtual machine that sleeps may take a millisecond to wake.
+void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t value, int spins,
+                    int yields) {
   for (int spin = 0; spin < spins; ++spin) {
     if (counter.load(std::memory_order_acquire) != value) return;
+  }
+  for (int turn = 0; turn < yields; ++turn) {
+    if (counter.load(std::memory_order_acquire) != value) return;
+    std::this_thread::yield();
   }
   while (counter.load(std::memory_order_acquire) == value) counter.wait(value);
 }
@@ -52,7 +58,7 @@ void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t val
 class BlocksInParallel final : public LogBlocks {
  public:
   BlocksInParallel(dos::Platform& platform, int fd, std::size_t blockSize, unsigned workers)
-      : platform_(platform), fd_(fd), blockSize_(blockSize), slots_(4 * workers) {
+      : platform_(platform), fd_(fd), blockSize_(blockSize), slots_(kSlotsPerWorker * workers) {
     for (Slot& slot : slots_) slot.kept.resize(blockSize + kSearchSlack);
     try {
       for (unsigned w = 0; w < workers; ++w)
@@ -82,7 +88,7 @@ class BlocksInParallel final : public LogBlocks {
       if (held != next_ || next_ % kWakeEvery == 0) taken_.notify_all();
       // The slot holds an older block until its reader is done with this one.
       for (; held != next_; held = slot.filled.load(std::memory_order_acquire)) {
-        WaitWhileEqual(slot.filled, held, kCallerSpins);
+        WaitWhileEqual(slot.filled, held, kCallerSpins, kCallerYields);
       }
       ended_ = slot.error != 0 || slot.read < blockSize_;
       if (slot.error != 0) return slot.error;
@@ -97,11 +103,15 @@ class BlocksInParallel final : public LogBlocks {
 
  private:
   static constexpr std::uint64_t kStopped = UINT64_MAX / 2;
+  // The readers sleep while the ring is full and are woken every few blocks,
+  // so a wake-up costs this thread a system call only now and then; the
+  // ring holds enough for the caller to go on while they wake.
+  static constexpr unsigned kSlotsPerWorker = 4;
   static constexpr std::uint64_t kWakeEvery = 8;
-  // Spinning costs a processor; a hand-over by waking a thread costs
-  // microseconds. The caller waits only when the readers fall behind, and
-  // then spins; the readers mostly wait for the caller, and soon sleep.
+  // The caller waits only when the readers fall behind (at the start, or
+  // for a slow disk), and spins and yields first so as not to fall asleep.
   static constexpr int kCallerSpins = 20000;
+  static constexpr int kCallerYields = 20000;
   static constexpr int kReaderSpins = 200;
 
   struct Slot {
@@ -131,7 +141,7 @@ class BlocksInParallel final : public LogBlocks {
       // The slot is free once the caller is done with block n - ring.
       for (std::uint64_t taken = taken_.load(std::memory_order_acquire); n >= taken + ring;
            taken = taken_.load(std::memory_order_acquire)) {
-        WaitWhileEqual(taken_, taken, kReaderSpins);
+        WaitWhileEqual(taken_, taken, kReaderSpins, 0);
       }
       if (stop_.load(std::memory_order_relaxed) || n > end_.load(std::memory_order_acquire)) {
         return;
