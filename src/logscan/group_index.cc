@@ -12,7 +12,6 @@
 #include <xxhash.h>
 
 namespace grpaudit {
-namespace {
 
 GroupIndex::GroupIndex() {
   std::random_device device;
