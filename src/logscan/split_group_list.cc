@@ -1,12 +1,12 @@
 #include "logscan/split_group_list.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "console/spinner.h"
 #include "logscan/block_search.h"
 #include "logscan/group_collection.h"
+#include "logscan/whole_names.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
@@ -61,37 +61,6 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
   }
 }
 
-namespace {
-
-// The commas of a text, found 64 bytes at a time: most names are shorter,
-// so a search per name would cost more in starting than in searching.
-class Commas {
- public:
-  explicit Commas(std::string_view text) : data_(text.data()), size_(text.size()) {}
-
-  // The first comma at or after `from`, or the text's size.
-  std::size_t Next(std::size_t from) {
-    for (;;) {
-      if (from >= base_ && from - base_ < 64) {
-        const std::uint64_t ahead = mask_ & (~std::uint64_t{0} << (from - base_));
-        if (ahead != 0) return base_ + static_cast<std::size_t>(std::countr_zero(ahead));
-        from = base_ + 64;
-      }
-      if (from >= size_) return size_;
-      base_ = from;
-      mask_ = MatchMask64(data_ + base_, size_ - base_, ',');
-    }
-  }
-
- private:
-  const char* data_;
-  std::size_t size_;
-  std::size_t base_ = SIZE_MAX / 2;  // mask_ holds the commas of the 64 bytes from here
-  std::uint64_t mask_ = 0;
-};
-
-}  // namespace
-
 // Hands on the whole names at the front of the text of a line that counts,
 // no name begun before it, in batches whose look-ups start together; gives
 // where the rest begins (a name the text may not end, or one too long).
@@ -99,36 +68,19 @@ std::size_t GroupListSplitter::HandOnWholeNames(std::string_view text, bool list
   constexpr std::size_t kBatch = 8;
   std::string_view names[kBatch];
   std::uint32_t hashes[kBatch];
-  const char* data = text.data();
-  Commas commas(text);
-  std::size_t next = 0;
+  WholeNames cut(text, listEnds);
   for (;;) {
-    std::size_t count = 0;
-    while (count < kBatch) {
-      // Names are mostly apart by a comma and a blank: look at those first,
-      // and search only past more.
-      std::size_t first = next;
-      const auto between = [&] {
-        return first < text.size() && (data[first] == ' ' || data[first] == ',');
-      };
-      if (between() && (++first, between()) && (++first, between())) {
-        first = FindNeither(data, first, text.size(), ' ', ',');
-      }
-      std::size_t comma = commas.Next(first);
-      if (comma == text.size() && (!listEnds || first == text.size())) break;
-      std::size_t last = comma;
-      while (data[last - 1] == ' ') --last;
-      if (last - first > kLongestElement) break;
-      names[count] = text.substr(first, last - first);
+    std::size_t count = 0, first = 0, length = 0;
+    while (count < kBatch && cut.Next(first, length)) {
+      names[count] = text.substr(first, length);
       hashes[count] = groups_.Prefetch(names[count]);
       ++count;
-      next = std::min(comma + 1, text.size());
     }
     for (std::size_t i = 0; i < count; ++i) {
       spinner_.Turn();
       groups_.FindOrAddGroup(names[i], hashes[i]);
     }
-    if (count < kBatch) return next;
+    if (count < kBatch) return cut.Rest();
   }
 }
 
