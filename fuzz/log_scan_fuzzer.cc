@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Outcome scan;
   try {
     GroupListSplitter splitter(groups, spinner);
-    LogReader reader(file, fuzz::kLogFd, blockSize);
+    LogReader reader(file, fuzz::kLogFd, blockSize,
+                     [&groups](std::string_view name) { return groups.Hash(name); });
     reader.Read(splitter);
   } catch (const Failure& failure) {
     Check(failure.number == 0 && failure.text.empty(), "only the store fails");

@@ -456,7 +456,9 @@ Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t 
   std::optional<Failure> failure;
   try {
     GroupListSplitter splitter(groups, spinner);
-    LogReader reader(platform, fd, block);
+    // As the scan reads: a file on a disk comes with its lines cut.
+    LogReader reader(platform, fd, block,
+                     [&groups](std::string_view name) { return groups.Hash(name); });
     reader.Read(splitter);
   } catch (const Failure& thrown) {
     failure = thrown;

@@ -43,6 +43,10 @@ class GroupCollection {
   }
   // Starts the look-up of `name` (GroupIndex::Prefetch); gives its hash.
   std::uint32_t Prefetch(std::string_view name) const { return index_.Prefetch(name); }
+  // The same for a name whose hash is known.
+  void PrefetchHash(std::uint32_t hash) const { index_.PrefetchHash(hash); }
+  // The hash under which `name` is looked up; any thread may ask it.
+  std::uint32_t Hash(std::string_view name) const { return index_.Hash(name); }
 
   // A name of `length` characters, longer than any element can hold
   // (kLongestElement), whose characters were not kept: new by nature, so it

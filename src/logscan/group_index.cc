@@ -25,9 +25,7 @@ std::uint32_t GroupIndex::HashOf(std::string_view name) const {
 
 std::uint32_t GroupIndex::Prefetch(std::string_view name) const {
   const std::uint32_t hash = HashOf(name);
-#if defined(__GNUC__)
-  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-#endif
+  PrefetchHash(hash);
   return hash;
 }
 

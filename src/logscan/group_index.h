@@ -33,6 +33,15 @@ class GroupIndex {
   // look-ups of a run of names wait for memory together rather than one
   // after the other; gives the hash for the look-up.
   std::uint32_t Prefetch(std::string_view name) const;
+  // The same for a name whose hash is known.
+  void PrefetchHash(std::uint32_t hash) const {
+#if defined(__GNUC__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#endif
+  }
+  // The hash under which `name` is looked up. It changes nothing, so any
+  // thread may ask it while another looks names up or adds them.
+  std::uint32_t Hash(std::string_view name) const { return HashOf(name); }
   // Records `name`, not recorded yet, as element `element` (1 or more). The
   // recorded names together stay below 4 GiB (the store holds less);
   // std::length_error beyond.

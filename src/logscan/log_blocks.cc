@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "logscan/thin_lines.h"
@@ -18,7 +19,8 @@ class BlocksOnDemand final : public LogBlocks {
   BlocksOnDemand(dos::Platform& platform, int fd, std::size_t blockSize)
       : platform_(platform), fd_(fd), block_(blockSize + kSearchSlack) {}
 
-  int Next(char*& data, std::size_t& size) override {
+  int Next(char*& data, std::size_t& size, const LineCuts*& cuts) override {
+    cuts = nullptr;
     data = block_.data();
     size = 0;
     if (ended_) return 0;
@@ -57,8 +59,13 @@ void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t val
 // caller's processor.
 class BlocksInParallel final : public LogBlocks {
  public:
-  BlocksInParallel(dos::Platform& platform, int fd, std::size_t blockSize, unsigned workers)
-      : platform_(platform), fd_(fd), blockSize_(blockSize), slots_(kSlotsPerWorker * workers) {
+  BlocksInParallel(dos::Platform& platform, int fd, std::size_t blockSize, NameHash hash,
+                   unsigned workers)
+      : platform_(platform),
+        fd_(fd),
+        blockSize_(blockSize),
+        hash_(std::move(hash)),
+        slots_(kSlotsPerWorker * workers) {
     for (Slot& slot : slots_) slot.kept.resize(blockSize + kSearchSlack);
     try {
       for (unsigned w = 0; w < workers; ++w)
@@ -74,7 +81,8 @@ class BlocksInParallel final : public LogBlocks {
   BlocksInParallel(const BlocksInParallel&) = delete;
   BlocksInParallel& operator=(const BlocksInParallel&) = delete;
 
-  int Next(char*& data, std::size_t& size) override {
+  int Next(char*& data, std::size_t& size, const LineCuts*& cuts) override {
+    cuts = nullptr;
     data = slots_[0].kept.data();
     size = 0;
     while (!ended_) {
@@ -95,6 +103,7 @@ class BlocksInParallel final : public LogBlocks {
       if (slot.size > 0) {
         data = slot.kept.data();
         size = slot.size;
+        if (hash_) cuts = &slot.cuts;
         return 0;
       }
     }
@@ -117,6 +126,7 @@ class BlocksInParallel final : public LogBlocks {
   struct Slot {
     std::vector<char> kept;
     std::size_t size = 0;  // of `kept`
+    LineCuts cuts;         // of `kept`, with a hash
     std::size_t read = 0;  // of the file
     int error = 0;
     // The number of the block it holds, plus one.
@@ -150,7 +160,10 @@ class BlocksInParallel final : public LogBlocks {
       slot.read = 0;
       slot.size = 0;
       slot.error = platform_.ReadAt(fd_, n * blockSize_, block.data(), blockSize_, slot.read);
-      if (slot.error == 0) slot.size = ThinLines(block.data(), slot.read, slot.kept.data());
+      if (slot.error == 0) {
+        slot.size = ThinLines(block.data(), slot.read, slot.kept.data());
+        if (hash_) CutLines(slot.kept.data(), slot.size, hash_, slot.cuts);
+      }
       const bool last = slot.error != 0 || slot.read < blockSize_;
       if (last) {
         // No block after this one counts: the others' readers may stop.
@@ -167,6 +180,7 @@ class BlocksInParallel final : public LogBlocks {
   dos::Platform& platform_;
   int fd_;
   std::size_t blockSize_;
+  NameHash hash_;
   std::vector<Slot> slots_;
   std::atomic<std::uint64_t> taken_{0};         // blocks the caller is done with
   std::atomic<std::uint64_t> end_{UINT64_MAX};  // the last block, once known
@@ -185,11 +199,13 @@ unsigned Workers() {
 
 }  // namespace
 
-std::unique_ptr<LogBlocks> OpenLogBlocks(dos::Platform& platform, int fd, std::size_t blockSize) {
+std::unique_ptr<LogBlocks> OpenLogBlocks(dos::Platform& platform, int fd, std::size_t blockSize,
+                                         NameHash hash) {
   if (blockSize == 0) blockSize = 1;
   if (platform.ReadNeverWaits(fd)) {
     try {
-      return std::make_unique<BlocksInParallel>(platform, fd, blockSize, Workers());
+      return std::make_unique<BlocksInParallel>(platform, fd, blockSize, std::move(hash),
+                                                Workers());
     } catch (const std::system_error&) {
       // No thread to be had: the same blocks, read one by one.
     }

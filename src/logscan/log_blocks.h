@@ -7,13 +7,15 @@
 // scan. From a pipe, a terminal or a device, whose reads may wait for ever,
 // each block is read when it is asked for, on the caller's thread, so that a
 // run never waits for input it does not need and ends without a thread left
-// behind in a read.
+// behind in a read. Those threads also cut the names of the lines that
+// surely count (line_cuts.h).
 
 #include <cstddef>
 #include <memory>
 
 #include "dos/platform.h"
 #include "logscan/block_search.h"
+#include "logscan/line_cuts.h"
 
 namespace grpaudit {
 
@@ -23,13 +25,16 @@ class LogBlocks {
   // The next block: `size` bytes at `data`, which the caller may change,
   // followed by kSearchSlack bytes of room. It stays valid until the next
   // call. Size 0 at the end of the log. Gives 0 or the errno value of a
-  // failing read, which ends the log; a read is never retried.
-  virtual int Next(char*& data, std::size_t& size) = 0;
+  // failing read, which ends the log; a read is never retried. `cuts` are
+  // the block's line cuts, or null.
+  virtual int Next(char*& data, std::size_t& size, const LineCuts*& cuts) = 0;
 };
 
 // The blocks of `fd`, read through `platform` `blockSize` bytes at a time
 // (1 or more). The reads end when the result goes, whether or not the log
-// was read to its end.
-std::unique_ptr<LogBlocks> OpenLogBlocks(dos::Platform& platform, int fd, std::size_t blockSize);
+// was read to its end. With `hash`, the threads that read a file on a disk
+// cut its blocks' lines too.
+std::unique_ptr<LogBlocks> OpenLogBlocks(dos::Platform& platform, int fd, std::size_t blockSize,
+                                         NameHash hash = {});
 
 }  // namespace grpaudit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dos/dos_error.h"
 #include "failure/failure.h"
@@ -22,8 +23,8 @@ constexpr std::uint64_t kFirstMarkerPosition = 5;
 
 }  // namespace
 
-LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize)
-    : blocks_(OpenLogBlocks(platform, fd, blockSize)) {}
+LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize, NameHash hash)
+    : blocks_(OpenLogBlocks(platform, fd, blockSize, std::move(hash))) {}
 
 void LogReader::Read(ReportSink& sink) {
   for (;;) {
@@ -49,7 +50,8 @@ void LogReader::Read(ReportSink& sink) {
 bool LogReader::Refill() {
   if (inputEnded_) return false;
   std::size_t got = 0;
-  if (int error = blocks_->Next(block_, got)) Fail(error);
+  if (int error = blocks_->Next(block_, got, cuts_)) Fail(error);
+  nextCut_ = 0;
   pos_ = 0;
   end_ = got;
   lineStart_ = 0;
@@ -78,7 +80,15 @@ bool LogReader::PassOverLines(ReportSink& sink) {
     if (start != kNotFound) {
       pos_ = start;
       OpenLine();
-      TakeRun(sink, data + start, event + 1 - start, true);
+      if (const CutLine* cut = CutAt(start, event)) {
+        // The same bytes the cut was made of: the list from the third
+        // character to the marker's blank.
+        chars_ = event + 1 - start;
+        sink.CountedCut(std::string_view(data + start + 2, event - 1 - start), data,
+                        std::span<const CutName>(cuts_->names).subspan(cut->first, cut->count));
+      } else {
+        TakeRun(sink, data + start, event + 1 - start, true);
+      }
       decided_ = true;
       lastWasLineLF_ = false;  // the marker ends in a blank
       pos_ = event + kMarkerLength;
@@ -91,6 +101,19 @@ bool LogReader::PassOverLines(ReportSink& sink) {
   takeLF_ = true;
   pos_ = cr + 1;
   return true;
+}
+
+// The cut of the line that begins at `start` of the block, whose first
+// marker is at `marker`, if there is one. Asked in the order of the block.
+const CutLine* LogReader::CutAt(std::size_t start, std::size_t marker) {
+  if (cuts_ == nullptr) return nullptr;
+  const std::vector<CutLine>& lines = cuts_->lines;
+  while (nextCut_ < lines.size() && lines[nextCut_].marker < marker) ++nextCut_;
+  if (nextCut_ < lines.size() && lines[nextCut_].marker == marker &&
+      lines[nextCut_].start == start) {
+    return &lines[nextCut_];
+  }
+  return nullptr;
 }
 
 // The last CR in (from, to) of the block that surely ends a line: one whose

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "dos/platform.h"
@@ -45,6 +46,15 @@ class ReportSink {
   virtual void Counted(std::string_view text) = 0;
   // The line in hand does not count: what Pending gave of it is not a list.
   virtual void Dropped() = 0;
+  // The line in hand counts, and no Pending text came before: `text` is its
+  // whole list text, cut ahead into `names` (where each lies in `block`,
+  // and its hash). By default the same as Counted(text).
+  virtual void CountedCut(std::string_view text, const char* block,
+                          std::span<const CutName> names) {
+    (void)block;
+    (void)names;
+    Counted(text);
+  }
 };
 
 class LogReader {
@@ -53,7 +63,10 @@ class LogReader {
   // cache between the kernel's copy and the scan.
   static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
-  LogReader(dos::Platform& platform, int fd, std::size_t blockSize = kDefaultBlockSize);
+  // With `hash`, the collection's, lines of a file on a disk come cut
+  // (CountedCut).
+  LogReader(dos::Platform& platform, int fd, std::size_t blockSize = kDefaultBlockSize,
+            NameHash hash = {});
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
@@ -63,6 +76,7 @@ class LogReader {
 
  private:
   bool Refill();
+  const CutLine* CutAt(std::size_t start, std::size_t marker);
   bool PassOverLines(ReportSink& sink);
   std::size_t LastSureLineEnd(std::size_t from, std::size_t to) const;
   bool AfterLineLF(std::size_t cr) const;
@@ -78,6 +92,8 @@ class LogReader {
 
   // The block in hand: bytes [pos_, end_) are still to be looked at.
   char* block_ = nullptr;
+  const LineCuts* cuts_ = nullptr;  // its lines cut ahead, or null
+  std::size_t nextCut_ = 0;         // the first that may lie ahead
   std::size_t pos_ = 0, end_ = 0;
   bool inputEnded_ = false;  // end of file or Ctrl-Z reached
 

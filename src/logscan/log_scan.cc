@@ -55,7 +55,8 @@ ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, std::
   WithFailureText("Problem reading " + logPath.dos, [&] {
     OpenLog log(platform, logPath);
     GroupCollection groups(storeNumber);
-    LogReader reader(platform, log.fd());
+    LogReader reader(platform, log.fd(), LogReader::kDefaultBlockSize,
+                     [&groups](std::string_view name) { return groups.Hash(name); });
     GroupListSplitter splitter(groups, spinner);
     reader.Read(splitter);
     result.groups = groups.List();

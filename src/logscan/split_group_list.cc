@@ -31,6 +31,30 @@ void GroupListSplitter::Counted(std::string_view text) {
 
 void GroupListSplitter::Dropped() { Reset(); }
 
+void GroupListSplitter::CountedCut(std::string_view text, const char* block,
+                                   std::span<const CutName> names) {
+  if (counted_ || names_ != 0 || pieceLength_ != 0) {
+    Counted(text);  // text came before: the line was not cut whole
+    return;
+  }
+  // The look-ups of the names ahead start while this one is made.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < kAhead && i < names.size(); ++i) groups_.PrefetchHash(names[i].hash);
+  try {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i + kAhead < names.size()) groups_.PrefetchHash(names[i + kAhead].hash);
+      spinner_.Turn();
+      groups_.FindOrAddGroup(std::string_view(block + names[i].offset, names[i].length),
+                             names[i].hash);
+    }
+  } catch (...) {
+    spinner_.Show();  // the failing name's turn, as the error screen finds it
+    throw;
+  }
+  spinner_.Show();
+  Reset();
+}
+
 // Walks the text by index rather than cutting it from the front, so a long
 // list costs time in proportion to its length. With `listEnds` the text ends
 // the list, and so its last name.

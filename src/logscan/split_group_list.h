@@ -21,6 +21,7 @@
 // a line is.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ class GroupListSplitter : public ReportSink {
   void Pending(std::string_view text) override;
   void Counted(std::string_view text) override;
   void Dropped() override;
+  void CountedCut(std::string_view text, const char* block,
+                  std::span<const CutName> names) override;
 
  private:
   void Split(std::string_view text, bool listEnds);
