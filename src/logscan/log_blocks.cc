@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -37,20 +39,50 @@ class BlocksOnDemand final : public LogBlocks {
   bool ended_ = false;
 };
 
-// Waits until `counter` no longer holds `value`: `spins` looks on the spot,
-// then `yields` turns given to other threads, then asleep. A processor of a
-// virtual machine that sleeps may take a millisecond to wake.
-void WaitWhileEqual(const std::atomic<std::uint64_t>& counter, std::uint64_t value, int spins,
-                    int yields) {
-  for (int spin = 0; spin < spins; ++spin) {
-    if (counter.load(std::memory_order_acquire) != value) return;
+// A count that one thread moves on and others wait on. A wait looks on the
+// spot a while, then gives its turn to other threads a while (a processor
+// of a virtual machine that sleeps may take a millisecond to wake), and only
+// then sleeps. A mutex and a condition variable, not the atomic's own wait:
+// that one has lost wake-ups on some platforms.
+class Counter {
+ public:
+  std::uint64_t Load() const { return value_.load(std::memory_order_acquire); }
+
+  // Moves the count to `value`; sleepers wake only when `wake`, or at the
+  // next Wake.
+  void Store(std::uint64_t value, bool wake) {
+    value_.store(value, std::memory_order_seq_cst);
+    if (wake) Wake();
   }
-  for (int turn = 0; turn < yields; ++turn) {
-    if (counter.load(std::memory_order_acquire) != value) return;
-    std::this_thread::yield();
+  void Wake() {
+    // A sleeper counts itself before it looks at the count; of that and
+    // the store above, each side sees what the other did first.
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    changed_.notify_all();
   }
-  while (counter.load(std::memory_order_acquire) == value) counter.wait(value);
-}
+
+  // Waits until the count no longer holds `value`.
+  void WaitWhileEqual(std::uint64_t value, int spins, int yields) {
+    for (int spin = 0; spin < spins; ++spin) {
+      if (Load() != value) return;
+    }
+    for (int turn = 0; turn < yields; ++turn) {
+      if (Load() != value) return;
+      std::this_thread::yield();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    changed_.wait(lock, [&] { return value_.load(std::memory_order_seq_cst) != value; });
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<std::uint64_t> value_{0};
+  std::atomic<int> sleepers_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
 
 // Blocks that threads of their own read and thin, each thread every
 // workers-th block from the file's start, into a ring of slots that the
@@ -89,14 +121,14 @@ class BlocksInParallel final : public LogBlocks {
       // The block given last is done with: its slot may be filled again.
       // The readers run well ahead, so they are woken a few slots at a
       // time, or at once when this thread is about to wait for them.
-      taken_.store(next_, std::memory_order_release);
+      taken_.Store(next_, false);
       Slot& slot = slots_[next_ % slots_.size()];
       ++next_;
-      std::uint64_t held = slot.filled.load(std::memory_order_acquire);
-      if (held != next_ || next_ % kWakeEvery == 0) taken_.notify_all();
+      std::uint64_t held = slot.filled.Load();
+      if (held != next_ || next_ % kWakeEvery == 0) taken_.Wake();
       // The slot holds an older block until its reader is done with this one.
-      for (; held != next_; held = slot.filled.load(std::memory_order_acquire)) {
-        WaitWhileEqual(slot.filled, held, kCallerSpins, kCallerYields);
+      for (; held != next_; held = slot.filled.Load()) {
+        slot.filled.WaitWhileEqual(held, kCallerSpins, kCallerYields);
       }
       ended_ = slot.error != 0 || slot.read < blockSize_;
       if (slot.error != 0) return slot.error;
@@ -130,14 +162,13 @@ class BlocksInParallel final : public LogBlocks {
     std::size_t read = 0;  // of the file
     int error = 0;
     // The number of the block it holds, plus one.
-    std::atomic<std::uint64_t> filled{0};
+    Counter filled;
   };
 
   void Stop() {
     // A reader may be asleep waiting for a free slot: free them all.
     stop_.store(true, std::memory_order_relaxed);
-    taken_.store(kStopped, std::memory_order_release);
-    taken_.notify_all();
+    taken_.Store(kStopped, true);
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -149,9 +180,8 @@ class BlocksInParallel final : public LogBlocks {
     const std::uint64_t ring = slots_.size();
     for (std::uint64_t n = first;; n += step) {
       // The slot is free once the caller is done with block n - ring.
-      for (std::uint64_t taken = taken_.load(std::memory_order_acquire); n >= taken + ring;
-           taken = taken_.load(std::memory_order_acquire)) {
-        WaitWhileEqual(taken_, taken, kReaderSpins, 0);
+      for (std::uint64_t taken = taken_.Load(); n >= taken + ring; taken = taken_.Load()) {
+        taken_.WaitWhileEqual(taken, kReaderSpins, 0);
       }
       if (stop_.load(std::memory_order_relaxed) || n > end_.load(std::memory_order_acquire)) {
         return;
@@ -171,8 +201,7 @@ class BlocksInParallel final : public LogBlocks {
         while (n < end && !end_.compare_exchange_weak(end, n)) {
         }
       }
-      slot.filled.store(n + 1, std::memory_order_release);
-      slot.filled.notify_one();
+      slot.filled.Store(n + 1, true);
       if (last) return;
     }
   }
@@ -182,7 +211,7 @@ class BlocksInParallel final : public LogBlocks {
   std::size_t blockSize_;
   NameHash hash_;
   std::vector<Slot> slots_;
-  std::atomic<std::uint64_t> taken_{0};         // blocks the caller is done with
+  Counter taken_;                               // blocks the caller is done with
   std::atomic<std::uint64_t> end_{UINT64_MAX};  // the last block, once known
   std::atomic<bool> stop_{false};
   std::uint64_t next_ = 0;  // the caller's next block
