@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempTree;
+
+// The largest pipe buffer an unprivileged process may ask for.
+int MostPipeBuffer() {
+  int most = 1 << 20;
+  if (FILE* f = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    if (std::fscanf(f, "%d", &most) != 1) most = 1 << 20;
+    std::fclose(f);
+  }
+  return most;
+}
 
 // Whatever stands at the name (a file, a link to one, a link to nowhere),
 // the exclusive create leaves it alone.
@@ -88,6 +100,25 @@ TEST(PlatformTest, OpenRegularRefusesAtOnceWhatIsNotAFile) {
 
 // A tree deeper than the host's longest path: every call by path reaches
 // into it.
+// A log through a pipe: the writer and the scan take turns at every
+// buffer's worth, so the open asks for the largest buffer the host allows.
+TEST(PlatformTest, APipeOpenedForReadingGetsALargerBuffer) {
+  TempTree tree;
+  const std::string pipe = (tree.Root() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Opened for writing too (non-blocking, and no reader needed on Linux
+  // for O_RDWR), so that the open for reading does not wait.
+  const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const int before = ::fcntl(writer, F_GETPIPE_SZ);
+  int fd = -1;
+  ASSERT_EQ(SystemPlatform().OpenRead(pipe, fd), 0);
+  EXPECT_GE(::fcntl(fd, F_GETPIPE_SZ), std::min(1 << 20, MostPipeBuffer()));
+  EXPECT_GT(::fcntl(fd, F_GETPIPE_SZ), before);
+  SystemPlatform().Close(fd);
+  ::close(writer);
+}
+
 TEST(PlatformTest, PathsLongerThanTheHostTakesAtOnce) {
   TempTree tree;
   const std::string step(250, 's');

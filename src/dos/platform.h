@@ -41,7 +41,8 @@ class Platform {
   // longer than the host's own limit work too.
   //
   // Opens a file for reading; a named pipe waits for its writer, as reading
-  // it needs one. A directory is EISDIR.
+  // it needs one, and gets a larger buffer where the host allows. A
+  // directory is EISDIR.
   virtual int OpenRead(const std::string& path, int& fd) = 0;
   // Opens a regular file for reading without ever waiting: anything else
   // (a named pipe, a device, a directory) is refused with EACCES at once.

@@ -16,6 +16,8 @@
 namespace grpaudit::dos {
 namespace {
 
+constexpr int kPipeBuffer = 1 << 20;
+
 // The current errno as the rest of the program knows it: the Linux-only
 // codes become the program's own, a full quota a full disk.
 int LastError() {
@@ -100,6 +102,10 @@ class PosixPlatform final : public Platform {
       fd = -1;
       return EISDIR;
     }
+    // A pipe's writer and its reader take turns at every buffer's worth: a
+    // larger buffer (1 MiB, the most any process may ask for) makes the
+    // turns fewer. Where the system refuses, the pipe stays as it was.
+    if (S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, kPipeBuffer);
     return 0;
   }
 
