@@ -8,7 +8,8 @@
 // its first marker, that marker begins at its fifth character or later, and
 // every name of its list can be stored. The reader takes a cut only where
 // it finds the same line start and the same marker itself: the list text is
-// then the same bytes, and so are its names.
+// then the same bytes, and so are its names. The line's start also tells
+// where the last CR before its marker is.
 
 #include <cstddef>
 #include <cstdint>

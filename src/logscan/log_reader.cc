@@ -70,7 +70,16 @@ bool LogReader::PassOverLines(ReportSink& sink) {
   if (event + kMarkerLength <= end_ &&
       std::memcmp(data + event, kNotExistMarker.data(), kMarkerLength) == 0) {
     std::size_t start = kNotFound;
-    const std::size_t cr = FindLast(data, pos_, event, '\r');
+    // A cut knows the last CR before its marker, which the search back
+    // would find.
+    const CutLine* cut = CutAt(event);
+    std::size_t cr = event;
+    if (cut != nullptr) {
+      const std::size_t lastCr = data[cut->start - 1] == '\r' ? cut->start - 1 : cut->start - 2;
+      if (lastCr >= pos_) cr = lastCr;
+    } else {
+      cr = FindLast(data, pos_, event, '\r');
+    }
     if (cr == event) {
       if (!lineOpen_) start = pos_;  // the line begins here and has no CR before its marker
     } else if (cr > pos_ && data[cr - 1] != '\n') {
@@ -80,7 +89,7 @@ bool LogReader::PassOverLines(ReportSink& sink) {
     if (start != kNotFound) {
       pos_ = start;
       OpenLine();
-      if (const CutLine* cut = CutAt(start, event)) {
+      if (cut != nullptr && cut->start == start) {
         // The same bytes the cut was made of: the list from the third
         // character to the marker's blank.
         chars_ = event + 1 - start;
@@ -103,16 +112,13 @@ bool LogReader::PassOverLines(ReportSink& sink) {
   return true;
 }
 
-// The cut of the line that begins at `start` of the block, whose first
-// marker is at `marker`, if there is one. Asked in the order of the block.
-const CutLine* LogReader::CutAt(std::size_t start, std::size_t marker) {
+// The cut of the line whose first marker is at `marker` of the block, if
+// there is one. Asked in the order of the block.
+const CutLine* LogReader::CutAt(std::size_t marker) {
   if (cuts_ == nullptr) return nullptr;
   const std::vector<CutLine>& lines = cuts_->lines;
   while (nextCut_ < lines.size() && lines[nextCut_].marker < marker) ++nextCut_;
-  if (nextCut_ < lines.size() && lines[nextCut_].marker == marker &&
-      lines[nextCut_].start == start) {
-    return &lines[nextCut_];
-  }
+  if (nextCut_ < lines.size() && lines[nextCut_].marker == marker) return &lines[nextCut_];
   return nullptr;
 }
 

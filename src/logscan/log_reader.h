@@ -76,7 +76,7 @@ class LogReader {
 
  private:
   bool Refill();
-  const CutLine* CutAt(std::size_t start, std::size_t marker);
+  const CutLine* CutAt(std::size_t marker);
   bool PassOverLines(ReportSink& sink);
   std::size_t LastSureLineEnd(std::size_t from, std::size_t to) const;
   bool AfterLineLF(std::size_t cr) const;
