@@ -11,6 +11,7 @@
 #include "fakes.h"
 #include "log_fixtures.h"
 #include "logscan/group_index.h"
+#include "logscan/same_bytes.h"
 #include "run_phase.h"
 #include "store/string_store.h"
 
@@ -98,6 +99,21 @@ TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
 // The index reads names a word at a time, the last word overlapping: a name
 // that differs from a recorded one in any single byte, at any length, must
 // not be taken for it.
+// The index rejects most other names by their hash, so a compare that
+// missed a byte would show only on the rare names whose hashes agree: it is
+// tried here on its own, at every length and every byte.
+TEST(GroupIndexTest, TheCompareSeesEveryByteAtEveryLength) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string name(length, 'a');
+    ASSERT_TRUE(SameShortBytes(std::string(length, 'a').data(), name)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = name;
+      other[at] = 'b';
+      EXPECT_FALSE(SameShortBytes(other.data(), name)) << length << "/" << at;
+    }
+  }
+}
+
 TEST(GroupIndexTest, NamesDifferingInOneByteAreDifferent) {
   GroupIndex index;
   std::vector<std::string> names;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "logscan/same_bytes.h"
+
 namespace grpaudit {
 
 class GroupIndex {
@@ -92,42 +94,13 @@ class GroupIndex {
 
   bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const {
     if (slot.hash != hash) return false;
-    if (name.size() <= kHeadSize) return slot.length == name.size() && SameBytes(slot.head, name);
+    if (name.size() <= kHeadSize)
+      return slot.length == name.size() && SameShortBytes(slot.head, name);
     const Entry& entry = entries_[static_cast<std::size_t>(slot.element)];
-    return entry.length == name.size() && SameBytes(slot.head, name.substr(0, kHeadSize)) &&
-           SameBytes(names_.data() + entry.offset, name);
+    return entry.length == name.size() && SameShortBytes(slot.head, name.substr(0, kHeadSize)) &&
+           SameShortBytes(names_.data() + entry.offset, name);
   }
 
-  // Bytes in the machine's order: the comparison need not agree between
-  // machines.
-  static std::uint64_t Load8(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  }
-  static std::uint32_t Load4(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  }
-
-  // `stored` and `name` have the same length. Overlapping words, not a call
-  // of memcmp: names are short, and the call costs more than the compare.
-  static bool SameBytes(const char* stored, std::string_view name) {
-    const std::size_t n = name.size();
-    const char* p = name.data();
-    if (n >= 8) {
-      for (std::size_t i = 0; i + 8 < n; i += 8) {
-        if (Load8(stored + i) != Load8(p + i)) return false;
-      }
-      return Load8(stored + n - 8) == Load8(p + n - 8);
-    }
-    if (n >= 4) return Load4(stored) == Load4(p) && Load4(stored + n - 4) == Load4(p + n - 4);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (stored[i] != p[i]) return false;
-    }
-    return true;
-  }
   void Place(const Slot& slot);
 
   std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
