@@ -98,7 +98,17 @@ class BlocksInParallel final : public LogBlocks {
         blockSize_(blockSize),
         hash_(std::move(hash)),
         slots_(kSlotsPerWorker * workers) {
-    for (Slot& slot : slots_) slot.kept.resize(blockSize + kSearchSlack);
+    // Memory is only touched where blocks are read into it, and all of it
+    // comes from this thread: a reader that allocated would get an arena
+    // of its own.
+    for (Slot& slot : slots_) {
+      slot.kept.reset(new char[blockSize + kSearchSlack]);
+      if (hash_) {
+        slot.cuts.lines.reserve(kMostCutNames);
+        slot.cuts.names.reserve(kMostCutNames);
+      }
+    }
+    for (unsigned w = 0; w < workers; ++w) blocks_.emplace_back(new char[blockSize + kSearchSlack]);
     try {
       for (unsigned w = 0; w < workers; ++w)
         threads_.emplace_back([this, w, workers] { Work(w, workers); });
@@ -115,7 +125,7 @@ class BlocksInParallel final : public LogBlocks {
 
   int Next(char*& data, std::size_t& size, const LineCuts*& cuts) override {
     cuts = nullptr;
-    data = slots_[0].kept.data();
+    data = slots_[0].kept.get();
     size = 0;
     while (!ended_) {
       // The block given last is done with: its slot may be filled again.
@@ -133,7 +143,7 @@ class BlocksInParallel final : public LogBlocks {
       ended_ = slot.error != 0 || slot.read < blockSize_;
       if (slot.error != 0) return slot.error;
       if (slot.size > 0) {
-        data = slot.kept.data();
+        data = slot.kept.get();
         size = slot.size;
         if (hash_) cuts = &slot.cuts;
         return 0;
@@ -156,7 +166,7 @@ class BlocksInParallel final : public LogBlocks {
   static constexpr int kReaderSpins = 200;
 
   struct Slot {
-    std::vector<char> kept;
+    std::unique_ptr<char[]> kept;
     std::size_t size = 0;  // of `kept`
     LineCuts cuts;         // of `kept`, with a hash
     std::size_t read = 0;  // of the file
@@ -176,7 +186,7 @@ class BlocksInParallel final : public LogBlocks {
   // A reader's thread: blocks first, first + step, ... until the end of the
   // file, a failing read, or the caller's going.
   void Work(std::uint64_t first, std::uint64_t step) {
-    std::vector<char> block(blockSize_ + kSearchSlack);
+    char* const block = blocks_[first].get();
     const std::uint64_t ring = slots_.size();
     for (std::uint64_t n = first;; n += step) {
       // The slot is free once the caller is done with block n - ring.
@@ -189,10 +199,10 @@ class BlocksInParallel final : public LogBlocks {
       Slot& slot = slots_[n % ring];
       slot.read = 0;
       slot.size = 0;
-      slot.error = platform_.ReadAt(fd_, n * blockSize_, block.data(), blockSize_, slot.read);
+      slot.error = platform_.ReadAt(fd_, n * blockSize_, block, blockSize_, slot.read);
       if (slot.error == 0) {
-        slot.size = ThinLines(block.data(), slot.read, slot.kept.data());
-        if (hash_) CutLines(slot.kept.data(), slot.size, hash_, slot.cuts);
+        slot.size = ThinLines(block, slot.read, slot.kept.get());
+        if (hash_) CutLines(slot.kept.get(), slot.size, hash_, slot.cuts);
       }
       const bool last = slot.error != 0 || slot.read < blockSize_;
       if (last) {
@@ -211,8 +221,9 @@ class BlocksInParallel final : public LogBlocks {
   std::size_t blockSize_;
   NameHash hash_;
   std::vector<Slot> slots_;
-  Counter taken_;                               // blocks the caller is done with
-  std::atomic<std::uint64_t> end_{UINT64_MAX};  // the last block, once known
+  std::vector<std::unique_ptr<char[]>> blocks_;  // each reader's own
+  Counter taken_;                                // blocks the caller is done with
+  std::atomic<std::uint64_t> end_{UINT64_MAX};   // the last block, once known
   std::atomic<bool> stop_{false};
   std::uint64_t next_ = 0;  // the caller's next block
   bool ended_ = false;
