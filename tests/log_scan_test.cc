@@ -384,6 +384,24 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
   }
 }
 
+// Many steps at once (a line's names, or a line kept until its marker came)
+// land where as many single steps do, from any glyph.
+TEST(SpinnerTest, ManyStepsAtOnceLandWhereSingleStepsDo) {
+  for (std::uint64_t start = 0; start < 4; ++start) {
+    for (std::uint64_t steps = 0; steps <= 13; ++steps) {
+      Harness h;
+      Spinner single(h.console, kSpinnerGlyphs, 13, 60), many(h.console, kSpinnerGlyphs, 13, 60);
+      for (std::uint64_t i = 0; i < start + steps; ++i) single.Turn();
+      single.Show();
+      const std::string expected = h.Row(13, 60, 60);
+      for (std::uint64_t i = 0; i < start; ++i) many.Turn();
+      many.Turn(steps);
+      many.Show();
+      EXPECT_EQ(h.Row(13, 60, 60), expected) << start << " + " << steps;
+    }
+  }
+}
+
 TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   Harness h;
   GroupCollection groups(testing::SetUpNewsgroupStore());

@@ -23,7 +23,8 @@ class Spinner {
         glyphs_(glyphs),
         row_(row),
         column_(column),
-        shown_(console.Screen().FullScreen() && !glyphs_.empty()),
+        shown_(console.Screen().FullScreen() && !glyphs_.empty() && row >= 1 &&
+               row <= console.Model().Rows() && column >= 1 && column <= ScreenModel::kColumns),
         step_(glyphs_.size() - 1) {}
 
   void Turn() {
@@ -34,14 +35,26 @@ class Spinner {
   // `steps` turns at once.
   void Turn(std::uint64_t steps) {
     if (!shown_ || steps == 0) return;
-    step_ = static_cast<std::size_t>((step_ + steps % glyphs_.size()) % glyphs_.size());
+    // Once per line of names: a division costs as much as the rest.
+    if (steps >= glyphs_.size()) steps %= glyphs_.size();
+    step_ += static_cast<std::size_t>(steps);
+    if (step_ >= glyphs_.size()) step_ -= glyphs_.size();
     moved_ = true;
   }
   // Shows the glyph of the last turn, if it moved since it was last shown.
+  // The cell changes at once; the display hears of it every few shows, as
+  // it draws at most 20 times a second anyway, and whatever is drawn next
+  // takes the cell along.
   void Show() {
     if (!moved_) return;
     moved_ = false;
-    WriteVideoText(console_, std::string_view(&glyphs_[step_], 1), 0, row_, column_);
+    ScreenModel& model = console_.Model();
+    model.At(0, row_, column_).character = static_cast<std::uint8_t>(glyphs_[step_]);
+    model.Touch();
+    if (++unheard_ >= kShowsPerChange) {
+      unheard_ = 0;
+      console_.Changed();
+    }
   }
 
  private:
@@ -51,7 +64,9 @@ class Spinner {
   int column_;
   bool shown_;
   bool moved_ = false;
-  std::size_t step_;  // the glyph shown last; the first turn shows the first
+  static constexpr int kShowsPerChange = 16;
+  int unheard_ = kShowsPerChange - 1;  // the first show is heard
+  std::size_t step_;                   // the glyph shown last; the first turn shows the first
 };
 
 }  // namespace grpaudit

@@ -40,17 +40,21 @@ void GroupListSplitter::CountedCut(std::string_view text, const char* block,
   // The look-ups of the names ahead start while this one is made.
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < kAhead && i < names.size(); ++i) groups_.PrefetchHash(names[i].hash);
+  // The spinner turns once per name, before its look-up: all at once here,
+  // up to the failing name's turn when a look-up fails.
+  std::size_t i = 0;
   try {
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (; i < names.size(); ++i) {
       if (i + kAhead < names.size()) groups_.PrefetchHash(names[i + kAhead].hash);
-      spinner_.Turn();
       groups_.FindOrAddGroup(std::string_view(block + names[i].offset, names[i].length),
                              names[i].hash);
     }
   } catch (...) {
+    spinner_.Turn(i + 1);
     spinner_.Show();  // the failing name's turn, as the error screen finds it
     throw;
   }
+  spinner_.Turn(names.size());
   spinner_.Show();
   Reset();
 }
@@ -100,10 +104,15 @@ std::size_t GroupListSplitter::HandOnWholeNames(std::string_view text, bool list
       hashes[count] = groups_.Prefetch(names[count]);
       ++count;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      spinner_.Turn();
-      groups_.FindOrAddGroup(names[i], hashes[i]);
+    // The spinner turns once per name, before its look-up.
+    std::size_t i = 0;
+    try {
+      for (; i < count; ++i) groups_.FindOrAddGroup(names[i], hashes[i]);
+    } catch (...) {
+      spinner_.Turn(i + 1);
+      throw;
     }
+    spinner_.Turn(count);
     if (count < kBatch) return cut.Rest();
   }
 }
