@@ -35,10 +35,12 @@ class Spinner {
   // `steps` turns at once.
   void Turn(std::uint64_t steps) {
     if (!shown_ || steps == 0) return;
-    // Once per line of names: a division costs as much as the rest.
-    if (steps >= glyphs_.size()) steps %= glyphs_.size();
+    // Once per line of names, mostly fewer than two rounds: a division
+    // would cost as much as the rest.
+    const std::size_t round = glyphs_.size();
+    if (steps >= round) steps = steps < 2 * round ? steps - round : steps % round;
     step_ += static_cast<std::size_t>(steps);
-    if (step_ >= glyphs_.size()) step_ -= glyphs_.size();
+    if (step_ >= round) step_ -= round;
     moved_ = true;
   }
   // Shows the glyph of the last turn, if it moved since it was last shown.
