@@ -22,6 +22,7 @@ one run, alternating:
   and on logs of five times that size (1 GB at the default):
     line       one line of " ," over and over with the marker at its end
     line-pipe  the same through a named pipe
+    and cat reading that pipe into /dev/null: what the pipe itself costs
     normal-5x  the normal log five times over
 
 Every command is started through /usr/bin/time, which gives each run's peak
@@ -399,20 +400,23 @@ def measure(args, binary, logs, size, scratch):
             return elapsed, peak
         return run
 
-    def pipe_run(kind):
+    def pipe_run(kind, floor=False):
+        """grpaudit reading the log through the named pipe; with `floor`, cat
+        reading it into /dev/null instead: what the pipe itself costs."""
+        reader = ["/bin/cat", fifo] if floor else [binary, fifo]
         def run():
             if os.path.exists(report):
                 os.remove(report)
             start = time.perf_counter()
-            pid, _ = spawn([binary, fifo], grpaudit_env, peak_file, workdir)
-            # Opens once grpaudit has opened its end; cat then streams the log.
+            pid, _ = spawn(reader, grpaudit_env, peak_file, workdir)
+            # Opens once the reader has opened its end; cat then streams the log.
             while True:
                 try:
                     writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
                     break
                 except OSError:  # ENXIO: no reader yet
                     if os.waitpid(pid, os.WNOHANG)[0] != 0:
-                        raise SystemExit("grpaudit ended before it opened the pipe")
+                        raise SystemExit("%s ended before it opened the pipe" % reader[0])
                     time.sleep(0.0005)
             os.set_blocking(writer, True)
             cat = os.fork()
@@ -423,10 +427,11 @@ def measure(args, binary, logs, size, scratch):
                 finally:
                     os._exit(127)
             os.close(writer)
-            peak = finish(pid, "grpaudit (pipe, %s)" % kind, peak_file)
+            peak = finish(pid, "%s (pipe, %s)" % (reader[0], kind), peak_file)
             elapsed = time.perf_counter() - start
             os.waitpid(cat, 0)
-            check_report(kind, "pipe")
+            if not floor:
+                check_report(kind, "pipe")
             return elapsed, peak
         return run
 
@@ -437,6 +442,7 @@ def measure(args, binary, logs, size, scratch):
     for kind in ("nul", "open", "collision", "twin", "line", "normal-5x"):
         commands.append((kind, "c", grpaudit_run(kind)))
     commands.append(("line-pipe", "c", pipe_run("line")))
+    commands.append(("line-pipe-floor", "c", pipe_run("line", floor=True)))
 
     times = {(k, m): [] for k, m, _ in commands}
     peaks = {(k, m): [] for k, m, _ in commands}
@@ -480,6 +486,7 @@ def measure(args, binary, logs, size, scratch):
                ("collision", "collision", "normal"), ("twin", "collision twin", "normal"),
                ("line", "one line, late marker", "normal-5x"),
                ("line-pipe", "the same through a pipe", "normal-5x"),
+               ("line-pipe-floor", "cat instead, through the same pipe", "normal-5x"),
                ("normal-5x", "normal, five times over", "normal-5x")]
     for kind, label, base in hostile:
         n = 5 * size if base == "normal-5x" else size
@@ -494,13 +501,13 @@ def measure(args, binary, logs, size, scratch):
                   ("%s: (b) >= 10 x (c)" % kind, b / c, b >= 10 * c),
                   ("%s: (d) <= 1.05 x (c)" % kind, d / c, d <= 1.05 * c)]
     for kind, label, base in hostile:
-        if kind in ("twin", "normal-5x"):
-            continue  # not hostile: what the others are held against
+        if kind in ("twin", "normal-5x", "line-pipe-floor"):
+            continue  # not hostile: what the others are held against, or the pipe's own cost
         ratio = med[(kind, "c")] / med[(base, "c")]
         goals.append(("%s <= 2 x normal" % label, ratio, ratio <= 2))
     ratio = med[("collision", "c")] / med[("twin", "c")]
     goals.append(("collision <= 2 x its twin", ratio, ratio <= 2))
-    grpaudit_peak = max(v for (k, m), v in peak_mib.items() if m in "cd")
+    grpaudit_peak = max(v for (k, m), v in peak_mib.items() if m in "cd" and k != "line-pipe-floor")
     goals.append(("peak memory <= 16 MiB", grpaudit_peak, grpaudit_peak <= 16))
 
     print()
