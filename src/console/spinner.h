@@ -34,10 +34,10 @@ class Spinner {
   }
   // `steps` turns at once.
   void Turn(std::uint64_t steps) {
-    if (!shown_ || steps == 0) return;
     // Once per line of names, mostly fewer than two rounds: a division
     // would cost as much as the rest.
     const std::size_t round = glyphs_.size();
+    if (!shown_ || steps == 0 || round == 0) return;
     if (steps >= round) steps = steps < 2 * round ? steps - round : steps % round;
     step_ += static_cast<std::size_t>(steps);
     if (step_ >= round) step_ -= round;
