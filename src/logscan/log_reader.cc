@@ -27,6 +27,16 @@ LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize, Nam
     : blocks_(OpenLogBlocks(platform, fd, blockSize, std::move(hash))) {}
 
 void LogReader::Read(ReportSink& sink) {
+  try {
+    ReadLines(sink);
+  } catch (...) {
+    blocks_.reset();
+    throw;
+  }
+  blocks_.reset();
+}
+
+void LogReader::ReadLines(ReportSink& sink) {
   for (;;) {
     if (pos_ == end_ && !Refill()) break;
     if (takeLF_) {
@@ -48,7 +58,7 @@ void LogReader::Read(ReportSink& sink) {
 }
 
 bool LogReader::Refill() {
-  if (inputEnded_) return false;
+  if (inputEnded_ || !blocks_) return false;
   std::size_t got = 0;
   if (int error = blocks_->Next(block_, got, cuts_)) Fail(error);
   nextCut_ = 0;

@@ -71,10 +71,12 @@ class LogReader {
   LogReader& operator=(const LogReader&) = delete;
 
   // Reads the log to its end and hands what may count to `sink`, in order.
-  // A failing read throws a platform Failure.
+  // A failing read throws a platform Failure. Once it returns or throws,
+  // nothing reads the log any more: the caller may close it.
   void Read(ReportSink& sink);
 
  private:
+  void ReadLines(ReportSink& sink);
   bool Refill();
   const CutLine* CutAt(std::size_t marker);
   bool PassOverLines(ReportSink& sink);
