@@ -43,11 +43,7 @@ std::string AttributeSequence(std::uint8_t attribute, ColorDepth depth) {
 
 }  // namespace
 
-ScreenPainter::ScreenPainter(const Options& options) : options_(options) {
-  for (int a = 0; a < 256; ++a) {
-    sgr_[a] = AttributeSequence(static_cast<std::uint8_t>(a), options_.colours);
-  }
-}
+ScreenPainter::ScreenPainter(const Options& options) : options_(options) {}
 
 Cell& ScreenPainter::Shown(int row, int column) {
   return shown_[static_cast<std::size_t>(row - 1) * kColumns + (column - 1)];
@@ -67,6 +63,12 @@ void ScreenPainter::MoveCursor(std::string& out, int row, int column) {
 
 void ScreenPainter::SetPen(std::string& out, std::uint8_t attribute) {
   if (attribute == pen_) return;
+  // Made when first used: a screen uses a few of the 256, and making them
+  // all cost as much as a scan of some megabytes.
+  if (!sgrMade_[attribute]) {
+    sgr_[attribute] = AttributeSequence(attribute, options_.colours);
+    sgrMade_[attribute] = true;
+  }
   out += sgr_[attribute];
   pen_ = attribute;
 }

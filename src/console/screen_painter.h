@@ -78,7 +78,8 @@ class ScreenPainter {
   const Cell& Shown(int row, int column) const;
 
   Options options_;
-  std::string sgr_[256];  // the attribute sequences, each from a reset
+  std::string sgr_[256];    // the attribute sequences, each from a reset
+  bool sgrMade_[256] = {};  // which of them are made
   std::vector<Cell> shown_;
   bool started_ = false;
   std::uint64_t scrolls_ = 0;  // the model's whole scrolls already sent
