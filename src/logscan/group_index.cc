@@ -19,19 +19,19 @@ GroupIndex::GroupIndex() {
 }
 
 // 32 bits are plenty: the table never holds more than a few thousand names.
-std::uint32_t GroupIndex::HashOf(std::string_view name) const {
+std::uint32_t GroupIndex::Hash(std::string_view name) const {
   return static_cast<std::uint32_t>(XXH3_64bits_withSeed(name.data(), name.size(), seed_));
 }
 
 std::uint32_t GroupIndex::Prefetch(std::string_view name) const {
-  const std::uint32_t hash = HashOf(name);
+  const std::uint32_t hash = Hash(name);
   PrefetchHash(hash);
   return hash;
 }
 
 std::size_t GroupIndex::Probes(std::string_view name) const {
   std::size_t probes = 0;
-  if (!slots_.empty()) Locate<true>(name, HashOf(name), probes);
+  if (!slots_.empty()) Locate<true>(name, Hash(name), probes);
   return probes;
 }
 
@@ -54,7 +54,7 @@ void GroupIndex::Add(std::string_view name, std::int16_t element) {
   if (entries_.size() <= index) entries_.resize(index + 1);
   entries_[index] = entry;
   Slot slot;
-  slot.hash = HashOf(name);
+  slot.hash = Hash(name);
   slot.element = element;
   slot.length = name.size() < kLongLength ? static_cast<std::uint16_t>(name.size()) : kLongLength;
   std::memcpy(slot.head, name.data(), std::min(name.size(), kHeadSize));

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +23,7 @@ class GroupIndex {
  public:
   GroupIndex();
   // The element that holds `name`, or 0 when none does.
-  std::int16_t Find(std::string_view name) const { return Find(name, HashOf(name)); }
+  std::int16_t Find(std::string_view name) const { return Find(name, Hash(name)); }
   // The same with the hash that Prefetch gave for `name`.
   std::int16_t Find(std::string_view name, std::uint32_t hash) const {
     if (slots_.empty()) return 0;
@@ -43,7 +42,7 @@ class GroupIndex {
   }
   // The hash under which `name` is looked up. It changes nothing, so any
   // thread may ask it while another looks names up or adds them.
-  std::uint32_t Hash(std::string_view name) const { return HashOf(name); }
+  std::uint32_t Hash(std::string_view name) const;
   // Records `name`, not recorded yet, as element `element` (1 or more). The
   // recorded names together stay below 4 GiB (the store holds less);
   // std::length_error beyond.
@@ -73,8 +72,6 @@ class GroupIndex {
     std::uint16_t length = 0;
     char head[kHeadSize] = {};
   };
-
-  std::uint32_t HashOf(std::string_view name) const;
 
   // The look-up is here, to be built into each caller's loop: it runs once
   // per name of the log.

@@ -1,14 +1,15 @@
 #pragma once
 // The blocks of a log, in order, each read once.
 //
-// From a file on a disk, a thread of its own reads a few blocks ahead of the
-// scan, so that the kernel's copy of the next blocks runs beside the scan of
-// this one: on a log in the page cache that copy costs about as much as the
-// scan. From a pipe, a terminal or a device, whose reads may wait for ever,
-// each block is read when it is asked for, on the caller's thread, so that a
-// run never waits for input it does not need and ends without a thread left
-// behind in a read. Those threads also cut the names of the lines that
-// surely count (line_cuts.h).
+// From a file on a disk, threads of their own read the blocks ahead of the
+// scan, each block at its offset into memory of the thread's own, and thin
+// them (thin_lines.h) and cut the names of the lines that surely count
+// (line_cuts.h): the kernel's copy and most of the searching run beside the
+// scan, and only what may count crosses to the caller's processor. From a
+// pipe, a terminal or a device, whose reads may wait for ever, each block
+// is read when it is asked for, on the caller's thread, so that a run never
+// waits for input it does not need and ends without a thread left behind
+// in a read.
 
 #include <cstddef>
 #include <memory>
