@@ -9,7 +9,8 @@ set(layers
   "store"
   "console"
   "failure"
-  "wildcat;logscan"
+  "groups"
+  "wildcat;logscan;report"
   "driver"
 )
 

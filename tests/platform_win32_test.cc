@@ -20,9 +20,9 @@
 #include "dos/dos_services.h"
 #include "dos/fatal_signals.h"
 #include "fakes.h"
+#include "groups/group_list.h"
 #include "log_fixtures.h"
-#include "logscan/group_collection.h"
-#include "logscan/report_writer.h"
+#include "report/report_writer.h"
 #include "run_phase.h"
 #include "temp_tree.h"
 

@@ -1,4 +1,4 @@
-#include "logscan/replacing_file.h"
+#include "report/replacing_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

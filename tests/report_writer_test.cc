@@ -1,4 +1,4 @@
-#include "logscan/report_writer.h"
+#include "report/report_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 
 #include "dos/fatal_signals.h"
 #include "fakes.h"
+#include "groups/group_list.h"
 #include "log_fixtures.h"
-#include "logscan/group_collection.h"
 #include "run_phase.h"
 #include "store/string_store.h"
 #include "temp_tree.h"

@@ -28,7 +28,7 @@
 #include "driver/store_setup.h"
 #include "failure/failure.h"
 #include "logscan/log_scan.h"
-#include "logscan/report_writer.h"
+#include "report/report_writer.h"
 #include "store/string_store.h"
 #include "wildcat/read_configuration.h"
 

@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "groups/group_list.h"
 #include "logscan/group_index.h"
 
 namespace grpaudit {
-
-// The names in the store, as the report takes them.
-struct GroupList {
-  std::int16_t storeNumber = 0;
-  std::int16_t count = 0;          // elements 1 to count hold names
-  std::int32_t maxNameLength = 0;  // the longest name's length
-};
 
 class GroupCollection {
  public:
@@ -70,9 +64,5 @@ class GroupCollection {
   GroupIndex index_;
   std::int16_t lastElement_ = 1;
 };
-
-// Element `element` of `list`, trailing blanks removed. A failing fetch
-// throws Failure::Service with its status and the element.
-std::string FetchGroup(const GroupList& list, std::int16_t element);
 
 }  // namespace grpaudit

@@ -1,4 +1,4 @@
-#include "logscan/replacing_file.h"
+#include "report/replacing_file.h"
 
 #include <cerrno>
 #include <random>

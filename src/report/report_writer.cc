@@ -1,11 +1,11 @@
-#include "logscan/report_writer.h"
+#include "report/report_writer.h"
 
 #include <cstdio>
 #include <string>
 
 #include "dos/platform.h"
 #include "failure/failure.h"
-#include "logscan/replacing_file.h"
+#include "report/replacing_file.h"
 #include "store/store_sort.h"
 
 namespace grpaudit {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logscan/group_collection.h"
+#include "groups/group_list.h"
 
 namespace grpaudit {
 
