@@ -7,9 +7,9 @@
 #include <string>
 
 #include "dos/dos_services.h"
-#include "dos/platform.h"
 #include "failure/failure.h"
 #include "fuzz_check.h"
+#include "platform/platform.h"
 #include "temp_tree.h"
 #include "wildcat/decode_makewild.h"
 

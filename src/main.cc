@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/platform.h"
 #include "driver/driver.h"
 #include "driver/process_end.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   try {

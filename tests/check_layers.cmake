@@ -5,6 +5,7 @@
 
 # Bottom up; libraries on one line sit beside each other.
 set(layers
+  "platform"
   "dos"
   "store"
   "console"

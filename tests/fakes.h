@@ -16,8 +16,8 @@
 #include "console/framed_progress.h"
 #include "console/progress.h"
 #include "console/screen_model.h"
-#include "dos/platform.h"
 #include "driver/program_state.h"
+#include "platform/platform.h"
 
 namespace grpaudit::testing {
 

@@ -1,4 +1,4 @@
-#include "dos/fatal_signals.h"
+#include "platform/fatal_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -3,7 +3,7 @@
 // that are not regular never waited on, and paths deeper than the host takes
 // at once.
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

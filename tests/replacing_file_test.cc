@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/fatal_signals.h"
 #include "failure/failure.h"
 #include "fakes.h"
+#include "platform/fatal_signals.h"
 #include "temp_tree.h"
 
 namespace grpaudit {

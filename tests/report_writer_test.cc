@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/fatal_signals.h"
 #include "fakes.h"
 #include "groups/group_list.h"
 #include "log_fixtures.h"
+#include "platform/fatal_signals.h"
 #include "run_phase.h"
 #include "store/string_store.h"
 #include "temp_tree.h"

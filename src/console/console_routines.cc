@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/display.h"
 #include "console/screen_geometry.h"
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace grpaudit {
 namespace {

@@ -46,7 +46,7 @@
 #include "console/screen_model.h"
 #include "console/screen_painter.h"
 #include "console/terminfo.h"
-#include "dos/fatal_signals.h"
+#include "platform/fatal_signals.h"
 
 namespace grpaudit {
 namespace {

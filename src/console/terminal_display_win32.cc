@@ -42,7 +42,7 @@
 #include "console/plain_progress.h"
 #include "console/repaint_pacer.h"
 #include "console/screen_model.h"
-#include "dos/fatal_signals.h"
+#include "platform/fatal_signals.h"
 
 namespace grpaudit {
 namespace {

@@ -3,15 +3,9 @@
 
 #include <cstdint>
 
-namespace grpaudit::dos {
+#include "platform/host_errors.h"
 
-// errno-style result for a drive letter the host does not have (DOS error 15).
-inline constexpr int kInvalidDrive = -15;
-// errno-style results that standard errno has no name for; each platform
-// turns its own codes into them. No medium in the drive (a drive not ready),
-// and a medium of the wrong type.
-inline constexpr int kNoMedium = -2;
-inline constexpr int kWrongMedium = -3;
+namespace grpaudit::dos {
 
 // The failure number with which a failing text-file operation (log read,
 // report write) enters the error trap. Unknown errors give 57.

@@ -19,7 +19,7 @@
 #include <limits>
 #include <vector>
 
-#include "dos/host_paths.h"
+#include "platform/host_paths.h"
 
 namespace grpaudit::dos {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "dos/dos_error.h"
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace grpaudit::dos {
 

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "dos/dos_path.h"
-#include "dos/host_paths.h"
 #include "dos/string_argument.h"
+#include "platform/host_paths.h"
 
 namespace grpaudit::dos {
 namespace {

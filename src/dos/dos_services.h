@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dos/handle_table.h"
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace grpaudit::dos {
 
@@ -56,10 +56,10 @@ class DosServices {
   // Looks for `name` (up to a NUL) in the current directory, then in each
   // element of the host's PATH (split at ':', on Windows at ';'; an empty
   // element ends the search). On success `directory` gets the element
-  // exactly as written ("" for the current directory) and status 0; otherwise status 258 and `directory`
-  // untouched. An element that does not fit into `directory` is passed over,
-  // and so is one that names a directory already searched.
-  // Attribute 0 finds ordinary files; with bit 0x10 directories count too.
+  // exactly as written ("" for the current directory) and status 0; otherwise status 258 and
+  // `directory` untouched. An element that does not fit into `directory` is passed over, and so is
+  // one that names a directory already searched. Attribute 0 finds ordinary files; with bit 0x10
+  // directories count too.
   void SearchPath(std::string& name, std::int16_t& attribute, std::string& directory,
                   std::int16_t& status);
 

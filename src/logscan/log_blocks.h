@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "dos/platform.h"
 #include "logscan/block_search.h"
 #include "logscan/line_cuts.h"
+#include "platform/platform.h"
 
 namespace grpaudit {
 

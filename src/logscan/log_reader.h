@@ -27,9 +27,9 @@
 #include <span>
 #include <string_view>
 
-#include "dos/platform.h"
 #include "logscan/log_blocks.h"
 #include "logscan/marker.h"
+#include "platform/platform.h"
 
 namespace grpaudit {
 

@@ -4,10 +4,10 @@
 
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
-#include "dos/platform.h"
 #include "failure/failure.h"
 #include "logscan/log_reader.h"
 #include "logscan/split_group_list.h"
+#include "platform/platform.h"
 
 namespace grpaudit {
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "dos/dos_error.h"
-#include "dos/fatal_signals.h"
 #include "failure/failure.h"
+#include "platform/fatal_signals.h"
 
 namespace grpaudit {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace grpaudit {
 

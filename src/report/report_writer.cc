@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/platform.h"
 #include "failure/failure.h"
+#include "platform/platform.h"
 #include "report/replacing_file.h"
 #include "store/store_sort.h"
 

@@ -1,4 +1,4 @@
-#include "dos/host_paths.h"
+#include "platform/host_paths.h"
 
 namespace grpaudit::dos {
 

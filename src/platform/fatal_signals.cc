@@ -1,4 +1,4 @@
-#include "dos/fatal_signals.h"
+#include "platform/fatal_signals.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "dos/host_paths.h"
+#include "platform/host_paths.h"
 
 namespace grpaudit::dos {
 namespace {

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <string>
 
-#include "dos/fatal_signals.h"
+#include "platform/fatal_signals.h"
 
 namespace grpaudit::dos {
 namespace {

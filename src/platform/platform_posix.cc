@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "dos/dos_error.h"
-#include "dos/platform.h"
+#include "platform/host_errors.h"
+#include "platform/platform.h"
 
 namespace grpaudit::dos {
 namespace {

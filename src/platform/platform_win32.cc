@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos_error.h"
-#include "dos/platform.h"
+#include "platform/host_errors.h"
+#include "platform/platform.h"
 
 namespace grpaudit::dos {
 namespace {
