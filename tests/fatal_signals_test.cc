@@ -14,7 +14,7 @@ namespace grpaudit::dos {
 namespace {
 
 // Started under nohup: a hangup does not end the run, while the other
-// signals still end it with 128 + the signal.
+// signals still end it.
 TEST(FatalSignalsTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EXIT(
       {
@@ -32,11 +32,11 @@ TEST(FatalSignalsTest, AnIgnoredSignalStaysIgnored) {
         ::raise(SIGTERM);
         ::_exit(0);
       },
-      ::testing::ExitedWithCode(128 + SIGTERM), "");
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 // Every signal whose default action ends the process ends it through the
-// handler: the registered file goes, and the status is 128 + the signal.
+// handler: the registered file goes, and the run dies by the signal.
 TEST(FatalSignalsTest, EverySignalThatWouldEndTheRunRemovesTheFile) {
   std::vector<int> signals = {SIGABRT, SIGALRM,   SIGBUS,   SIGFPE,       SIGHUP,    SIGILL,
                               SIGINT,  SIGIO,     SIGPROF,  SIGQUIT,      SIGSEGV,   SIGSYS,
@@ -52,7 +52,7 @@ TEST(FatalSignalsTest, EverySignalThatWouldEndTheRunRemovesTheFile) {
           ::raise(s);
           ::_exit(0);
         },
-        ::testing::ExitedWithCode(128 + s), "")
+        ::testing::KilledBySignal(s), "")
         << s;
     EXPECT_FALSE(std::filesystem::exists(file)) << s;
     tree.File("PARTIAL");
@@ -93,7 +93,7 @@ TEST(FatalSignalsTest, AHeldSignalComesWhenTheHoldEnds) {
         }
         ::_exit(0);
       },
-      ::testing::ExitedWithCode(128 + SIGTERM), "");
+      ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

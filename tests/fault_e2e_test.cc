@@ -169,7 +169,7 @@ TEST_P(SignalDuringScanTest, EndsCleanly) {
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.inputsSent, 1);
-  EXPECT_EQ(run.exitStatus, 128 + c.signal);
+  EXPECT_EQ(run.termSignal, c.signal);
   EXPECT_TRUE(run.echoAfterExit);
   EXPECT_TRUE(run.canonicalAfterExit);
   const VtermScreen& vt = *run.screen;
@@ -184,6 +184,33 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringScanTest,
                          ::testing::Values(ScanSignalCase{"CtrlC", SIGINT, "\x03"},
                                            ScanSignalCase{"Term", SIGTERM, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A shell's loop over logs stops at Ctrl-C: bash waits for its job and goes
+// on with the loop unless the job itself died by the signal.
+TEST(SignalDuringScanTest, StopsTheShellLoopAroundTheRun) {
+  if (!fs::exists("/bin/bash")) GTEST_SKIP() << "no bash";
+  RunDirectory dir;
+  const WaitingLog log(dir, CountingLine("alt.test"));
+  ASSERT_TRUE(log.Ready());
+  PtyOptions options;
+  options.program = "/bin/bash";
+  options.args = {"-c", "for f in 1 2; do \"$0\" uucp.log; echo \"went on after $?\"; done",
+                  GrpauditBinary()};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  options.timeoutMs = 10000;
+  PtyInput interrupt;
+  interrupt.whenScreenShows = "Large logs may take several minutes";
+  interrupt.afterMs = 300;
+  interrupt.bytes = "\x03";
+  options.inputs = {interrupt};
+  PtyResult run = RunInPty(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.inputsSent, 1);
+  EXPECT_EQ(run.termSignal, SIGINT);
+  EXPECT_EQ(run.output.find("went on"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace grpaudit::testing

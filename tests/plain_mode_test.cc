@@ -297,7 +297,7 @@ TEST(PlainModeTest, EachProgressLineIsOutBeforeItsPhase) {
   options.timeoutMs = 10000;
   run = RunWithPipes(options, Stdout::kSameAsStderr);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(run.termSignal, SIGTERM);
   EXPECT_EQ(
       run.out,
       "Reading MAKEWILD.DAT info\nReading UUCP.LOG\nLarge logs may take several minutes ...\n");

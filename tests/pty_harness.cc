@@ -365,6 +365,7 @@ PipeResult RunWithPipes(const PtyOptions& options, Stdout stdoutTo) {
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status) && !result.timedOut) result.termSignal = WTERMSIG(status);
   result.peakRssKiB = usage.ru_maxrss;
   return result;
 }

@@ -110,6 +110,7 @@ struct PipeResult {
   std::string out;
   std::string err;
   int exitStatus = -1;  // -1 when the child was ended by a signal
+  int termSignal = 0;
   bool timedOut = false;
   long peakRssKiB = 0;  // the child's largest resident set
 };

@@ -224,7 +224,7 @@ TEST_P(ReplacingFileTest, AFatalSignalLeavesNoFileBehind) {
             Replace(platform, kNew);
             ::_exit(0);
           },
-          ::testing::ExitedWithCode(128 + signal), "");
+          ::testing::KilledBySignal(signal), "");
       EXPECT_EQ(tree.Read(kTarget), moment == Moment::kRenamed ? kNew : kEarlier);
       std::vector<std::string> others = tree.Entries();
       std::erase(others, kTarget);

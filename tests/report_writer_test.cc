@@ -211,7 +211,7 @@ TEST_F(ReportTest, ASignalWhileWritingLeavesNoPartialFile) {
         };
         Write();
       },
-      ::testing::ExitedWithCode(128 + SIGTERM), "");
+      ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(Report(), kEarlier);
   EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
 }

@@ -326,7 +326,7 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {};
 
 // The run is caught while it draws (its output is held back until the
 // signal has arrived): the terminal gets its modes, colours and cursor back,
-// and the exit status is 128 + the signal.
+// and the run dies by the signal.
 TEST_P(SignalTest, FatalSignalRestoresTheTerminal) {
   const SignalCase& c = GetParam();
   RunDirectory dir;
@@ -348,7 +348,7 @@ TEST_P(SignalTest, FatalSignalRestoresTheTerminal) {
   PtyResult run = RunInPty(options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_GE(run.inputsSent, 1);
-  EXPECT_EQ(run.exitStatus, 128 + c.signal);
+  EXPECT_EQ(run.termSignal, c.signal);
   EXPECT_TRUE(run.echoAfterExit);
   EXPECT_TRUE(run.canonicalAfterExit);
   const VtermScreen& vt = *run.screen;

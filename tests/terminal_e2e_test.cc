@@ -259,7 +259,7 @@ TEST(SignalAfterResizeTest, RestoresForTheNewSize) {
   PtyResult run = RunSetup(Setup::kCountdown, {resize, term});
   ASSERT_FALSE(run.timedOut);
   ASSERT_EQ(run.inputsSent, 2);
-  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(run.termSignal, SIGTERM);
   VtermScreen& vt = *run.screen;
   EXPECT_EQ(vt.CursorRow(), 40);
   EXPECT_EQ(vt.CursorColumn(), 1);
@@ -318,7 +318,7 @@ TEST(StopAndResumeTest, TerminatedWhileStoppedEndsOnceContinued) {
   PtyResult run = RunSetup(Setup::kCountdown, {stop, term, bg}, AsJob);
   ASSERT_FALSE(run.timedOut);
   ASSERT_EQ(run.inputsSent, 3);
-  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(run.termSignal, SIGTERM);
   EXPECT_TRUE(run.echoAfterExit);
   EXPECT_TRUE(run.canonicalAfterExit);
 }
@@ -336,7 +336,7 @@ TEST(StoppedOutputTest, SignalEndsTheRunAlthoughTheRestoreCannotBeWritten) {
                              [](PtyOptions& options) { options.outputSuspended = true; });
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.inputsSent, 1);
-    EXPECT_EQ(run.exitStatus, 128 + signal);
+    EXPECT_EQ(run.termSignal, signal);
     EXPECT_LT(run.elapsedSeconds, 3.0);
     EXPECT_TRUE(run.echoAfterExit);
     EXPECT_TRUE(run.canonicalAfterExit);
@@ -367,7 +367,7 @@ TEST(BackgroundRunTest, PlainLinesAndEndsOnASignalOnceContinued) {
 
   ASSERT_FALSE(run.timedOut);
   ASSERT_EQ(run.inputsSent, 3);
-  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(run.termSignal, SIGTERM);
   const VtermScreen& vt = *run.screen;
   EXPECT_FALSE(vt.Shows("═"));
   EXPECT_EQ(vt.Row(1).substr(0, 25), "Reading MAKEWILD.DAT info");

@@ -1,5 +1,6 @@
 #include "platform/fatal_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,7 +24,18 @@ int holds = 0;
 void OnFatalSignal(int signalNumber) {
   if (auto restore = terminalRestore.load()) restore();
   if (partialFileSet.load()) ::unlink(partialFile);
-  ::_exit(128 + signalNumber);
+  // Die by the signal itself, so that a shell or a make sees the run was
+  // interrupted and stops too; the shell's status is 128 + the signal. The
+  // signal is held while its handler runs, so it is let through once more.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigaction(signalNumber, &byDefault, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signalNumber);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signalNumber);
+  ::_exit(128 + signalNumber);  // only if the signal did not end the run after all
 }
 
 // Every signal whose default action ends the process, but SIGKILL and

@@ -2,10 +2,11 @@
 // What must happen when the run is ended by a signal whose default action
 // would end it (SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGXCPU, SIGUSR1, SIGSEGV,
 // ...): the terminal is put back as it was found, the report this run has
-// half written is removed, and the process ends with status 128 + the
-// signal. Everything the handler needs is registered in advance, so it only
-// calls async-signal-safe functions. SIGPIPE and SIGXFSZ are ignored instead:
-// a write that fails is reported where it happens.
+// half written is removed, and the process dies by the signal itself, its
+// default action restored, so a shell shows status 128 + the signal and
+// stops a loop. Everything the handler needs is registered in advance, so it
+// only calls async-signal-safe functions. SIGPIPE and SIGXFSZ are ignored
+// instead: a write that fails is reported where it happens.
 
 #include <string>
 
