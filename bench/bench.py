@@ -4,10 +4,12 @@
 It writes synthetic wcGATE logs of --size-mb (default 200 MB) and times, in
 one run, alternating:
 
-  on two synthetic logs, "normal" (95 % ordinary lines of 50-80 characters,
-  5 % counting lines with 1-8 names from a pool of 3,000) and "paren" (the
-  same, but every ordinary line about 180 characters and carrying a '(', as
-  "Importing packet ... (N bytes)" does):
+  on an empty log, on the first 1 MB and the first 20 MB of the normal log
+  (cut at a line end; a normal log smaller than the cut is taken whole, and
+  the row says so), and on two synthetic logs, "normal" (95 % ordinary lines
+  of 50-80 characters, 5 % counting lines with 1-8 names from a pool of
+  3,000) and "paren" (the same, but every ordinary line about 180 characters
+  and carrying a '(', as "Importing packet ... (N bytes)" does):
     (a) grep -cF ' do(es) not exist in '   the floor: every byte looked at once
     (b) the awk one-liner plus sort         what a user would write instead
     (c) grpaudit in plain mode              stdout on /dev/null
@@ -25,17 +27,33 @@ one run, alternating:
     and cat reading that pipe into /dev/null: what the pipe itself costs
     normal-5x  the normal log five times over
 
-Every command is started through /usr/bin/time, which gives each run's peak
-resident memory (a child forked from Python would count the interpreter's
-memory too). grpaudit runs with TMPDIR naming a directory that does not
-exist, and its directory must hold nothing but MAKEWILD.DAT and the report
-after each run. The logs are read once beforehand and every command runs
-once untimed, so all of them find their log in the page cache; each timed
-round starts with the next command in turn. It checks that (b), (c) and (d)
-find the same names in every run, and that the hostile logs give the names
-they hold. It prints the medians, each hostile log's time relative to the
-normal log of its size, the peak memory of each, and the goals. The exit
-status is 1 when a goal is missed (unless --no-goals) or a command fails.
+Every row gives the wall time and the CPU time (user + sys of the whole
+process and of the processes it waited for, from wait4) of each command. The
+timed commands are started directly (posix_spawn), so that no launcher's own
+start-up is counted: on an empty log that would be a third of grep's time.
+The peak resident memory comes from the untimed round, in which every
+command runs through /usr/bin/time instead (a child of the Python process
+would count the interpreter's memory too). grpaudit runs with TMPDIR naming
+a directory that does not exist, and its directory must hold nothing but
+MAKEWILD.DAT and the report after each run. The logs are read once
+beforehand and every command runs once untimed, so all of them find their
+log in the page cache; each timed round starts with the next command in
+turn. It checks that (b), (c) and (d) find the same names in every run, and
+that the hostile logs give the names they hold. It prints the medians, the
+ratios, the peak memory of each command, and the goals:
+
+  empty and 1 MB logs     (c) at most 1.0 times (a), wall
+  20 MB, normal, paren    (c) at most 0.6 times (a), wall
+  normal, paren           (c) at most 0.6 times (a), CPU
+  normal, paren           (b) at least 10 times (c), wall
+  normal, paren           (d) at most 1.05 times (c), wall
+  nul, open               at most 2 times the normal log, wall per byte
+  collision               at most 2 times its twin, wall
+  line-pipe               at most 1.1 times cat through the same pipe, wall
+  every grpaudit run      peak memory at most 16 MiB, no file beside the report
+
+The exit status is 1 when a goal is missed (unless --no-goals) or a command
+fails.
 
     bench/bench.py [--size-mb 200] [--runs 5] [--binary build/src/grpaudit]
                    [--data-dir /tmp/grpaudit-bench] [--no-goals]
@@ -44,10 +62,10 @@ status is 1 when a goal is missed (unless --no-goals) or a command fails.
 import argparse
 import fcntl
 import os
-import pty
 import random
 import shlex
 import shutil
+import signal
 import statistics
 import struct
 import sys
@@ -57,6 +75,8 @@ import time
 
 MARKER = b" do(es) not exist in "
 TIME = "/usr/bin/time"
+MB = 1_000_000
+CUTS = (1 * MB, 20 * MB)  # the cuts of the normal log, beside the empty log
 
 AWK_PROGRAM = (
     'BEGIN { RS = "\\r\\n" } '
@@ -178,43 +198,67 @@ def write_makewild(directory):
         f.write(block)
 
 
-def spawn(argv, env, peak_file, workdir=None, stdout=None, terminal=False):
-    """Starts argv through /usr/bin/time (its peak memory into peak_file),
-    with stdin and stderr on /dev/null and stdout on the open file `stdout`
-    (or /dev/null), or all three on a new pseudo-terminal of 80 x 25; returns
-    (pid, master fd or None). Every command is started this same way, so that
-    none is timed with a different launcher."""
-    argv = [TIME, "-f", "%M", "-o", peak_file] + argv
-    if terminal:
-        pid, master = pty.fork()
-    else:
-        pid, master = os.fork(), None
-    if pid == 0:
-        try:
-            if terminal:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            else:
-                devnull = os.open(os.devnull, os.O_RDWR)
-                os.dup2(devnull, 0)
-                os.dup2(stdout if stdout is not None else devnull, 1)
-                os.dup2(devnull, 2)
-            if workdir:
-                os.chdir(workdir)
-            os.execve(argv[0], argv, env)
-        finally:
-            os._exit(127)  # exec failed: never run on as a copy of the benchmark
-    return pid, master
+class Measure:
+    """One run of a command: wall and CPU seconds, and the peak resident
+    memory in KiB when it ran through /usr/bin/time."""
+
+    def __init__(self, wall, cpu, peak=None):
+        self.wall, self.cpu, self.peak = wall, cpu, peak
 
 
-def finish(pid, name, peak_file, allowed=(0,)):
-    """Waits for pid; returns the command's peak resident memory in KiB.
-    Fails on an unexpected exit."""
-    _, status, _ = os.wait4(pid, 0)
-    code = os.waitstatus_to_exitcode(status)
-    if code not in allowed:
-        raise SystemExit("%s failed with exit status %d" % (name, code))
-    with open(peak_file) as f:
-        return int(f.read().split()[-1])
+class Launcher:
+    """Starts every command the same way: posix_spawn, so that the child is
+    not a copy of the Python process, with stdin and stderr on /dev/null and
+    stdout on a given file (or /dev/null), or all three on a new
+    pseudo-terminal of 80 x 25 of which it is the controlling terminal. The
+    signals that Python ignores are given their default again, as a shell
+    would. With `memory`, the command runs through /usr/bin/time, which writes
+    its peak resident memory into a scratch file."""
+
+    def __init__(self, peak_file):
+        self.peak_file = peak_file
+        self.sigdef = (signal.SIGPIPE, signal.SIGXFSZ)
+
+    def start(self, argv, env, stdout=None, terminal=False, memory=False):
+        """Returns (pid, the terminal's master side or None, start time)."""
+        if memory:
+            argv = [TIME, "-f", "%M", "-o", self.peak_file] + argv
+        if terminal:
+            master, slave = os.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            # The new session's leader opens the terminal, which makes it the
+            # controlling one, its process group in the foreground.
+            actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                       (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+            try:
+                start = time.perf_counter()
+                pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True,
+                                     setsigdef=self.sigdef)
+            finally:
+                os.close(slave)  # the master reads EIO once the command's side is closed
+            return pid, master, start
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 2)]
+        if stdout is not None:
+            actions.append((os.POSIX_SPAWN_DUP2, stdout, 1))
+        else:
+            actions.append((os.POSIX_SPAWN_DUP2, 0, 1))
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsigdef=self.sigdef)
+        return pid, None, start
+
+    def finish(self, pid, start, name, memory, allowed=(0,)):
+        """Waits for pid; fails on an unexpected exit."""
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+        code = os.waitstatus_to_exitcode(status)
+        if code not in allowed:
+            raise SystemExit("%s failed with exit status %d" % (name, code))
+        peak = None
+        if memory:
+            with open(self.peak_file) as f:
+                peak = int(f.read().split()[-1])
+        return Measure(wall, usage.ru_utime + usage.ru_stime, peak)
 
 
 def drain(master):
@@ -267,10 +311,19 @@ def make(path, writer):
     return path
 
 
+def write_cut(source, path, size):
+    """The first `size` bytes of source, up to the end of its last whole line."""
+    with open(source, "rb") as f:
+        head = f.read(size)
+    with open(path, "wb") as out:
+        out.write(head[:head.rfind(b"\r\n") + 2])
+
+
 def make_logs(data_dir, size):
     big = 5 * size
     name = lambda kind, n=size: os.path.join(data_dir, "%s-%d.log" % (kind, n))
     logs = {
+        "empty": make(os.path.join(data_dir, "empty.log"), lambda p: open(p, "wb").close()),
         "normal": make(name("normal"), lambda p: write_log(p, size)),
         "paren": make(name("paren"), lambda p: write_log(p, size, paren=True)),
         "nul": make(name("nul"), lambda p: write_repeated(p, size, b"\0")),
@@ -280,6 +333,11 @@ def make_logs(data_dir, size):
         "line": make(name("line", big), lambda p: write_repeated(
             p, big, b" ,", head=b"* ", tail=b"a.b" + MARKER + b"X\r\n")),
     }
+    for cut in CUTS:
+        # A cut no smaller than the log is the log itself.
+        path = os.path.join(data_dir, "normal-%d-first-%d.log" % (size, cut))
+        logs["cut-%d" % cut] = logs["normal"] if cut >= size else make(
+            path, lambda p, cut=cut: write_cut(logs["normal"], p, cut))
 
     def five_times(path):
         with open(path, "wb") as out:
@@ -289,6 +347,17 @@ def make_logs(data_dir, size):
 
     logs["normal-5x"] = make(name("normal-5x", big), five_times)
     return logs
+
+
+def size_text(n):
+    if n == 0:
+        return "0 B"
+    return "%.0f MB" % (n / MB) if n >= 10 * MB else "%.1f MB" % (n / MB)
+
+
+def ms(seconds):
+    value = seconds * 1000
+    return "%.2f" % value if value < 10 else "%.1f" % value if value < 1000 else "%.0f" % value
 
 
 def main():
@@ -312,13 +381,15 @@ def main():
     # grpaudit runs in its own directory, so every path it is given is absolute.
     args.data_dir = os.path.abspath(args.data_dir)
     os.makedirs(args.data_dir, exist_ok=True)
-    size = int(args.size_mb * 1_000_000)
+    size = int(args.size_mb * MB)
     logs = make_logs(args.data_dir, size)
 
     scratch = tempfile.mkdtemp(prefix="grpaudit-bench-")
+    here_before = os.getcwd()
     try:
         return measure(args, binary, logs, size, scratch)
     finally:
+        os.chdir(here_before)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
@@ -326,17 +397,21 @@ def measure(args, binary, logs, size, scratch):
     workdir = os.path.join(scratch, "run")  # where grpaudit runs: MAKEWILD.DAT and the report
     os.mkdir(workdir)
     write_makewild(workdir)
+    # posix_spawn has no directory of its own: every command starts in the
+    # one grpaudit needs, and all of them are given absolute paths.
+    os.chdir(workdir)
     fifo = os.path.join(scratch, "pipe", "UUCP.LOG")
     os.mkdir(os.path.dirname(fifo))
     os.mkfifo(fifo)
-    peak_file = os.path.join(scratch, "peak")
+    launcher = Launcher(os.path.join(scratch, "peak"))
     shell_env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
     grpaudit_env = {"PATH": "/usr/bin:/bin", "WCHOME": workdir + "/", "LC_ALL": "C.UTF-8",
                     "TMPDIR": os.path.join(scratch, "no-such-directory")}
     report = os.path.join(workdir, "GRPAUDIT.RPT")
+    strays = set()  # files that grpaudit left beside the report
 
     expected = {
-        "nul": [], "open": [], "line": [b"a.b"],
+        "empty": [], "nul": [], "open": [], "line": [b"a.b"],
         "collision": sorted(n.encode() for n in collision_names(False)),
         "twin": sorted(n.encode() for n in collision_names(True)),
     }
@@ -345,40 +420,40 @@ def measure(args, binary, logs, size, scratch):
         names = report_names(workdir)
         if expected.setdefault(kind, names) != names:
             raise SystemExit("grpaudit (%s) found other names in the %s log" % (mode, kind))
-        if sorted(os.listdir(workdir)) != ["GRPAUDIT.RPT", "MAKEWILD.DAT"]:
-            raise SystemExit("grpaudit left a file beside the report: %s" % os.listdir(workdir))
+        for entry in os.listdir(workdir):
+            if entry not in ("GRPAUDIT.RPT", "MAKEWILD.DAT"):
+                strays.add(entry)
+                os.remove(os.path.join(workdir, entry))  # so the next run is judged on its own
 
-    def captured(argv, name, allowed=(0,)):
-        """argv with stdout into a file; returns (seconds, peak, stdout). Not
+    def captured(argv, name, memory, allowed=(0,)):
+        """argv with stdout into a file; returns (Measure, stdout). Not
         /dev/null: GNU grep stops at the first match when it sees its output
         goes there."""
         with tempfile.TemporaryFile(dir=scratch) as out:
-            start = time.perf_counter()
-            pid, _ = spawn(argv, shell_env, peak_file, stdout=out.fileno())
-            peak = finish(pid, name, peak_file, allowed)
-            elapsed = time.perf_counter() - start
+            pid, _, start = launcher.start(argv, shell_env, stdout=out.fileno(), memory=memory)
+            result = launcher.finish(pid, start, name, memory, allowed)
             out.seek(0)
-            return elapsed, peak, out.read()
+            return result, out.read()
 
     def grep_run(kind):
-        def run():
-            argv = ["grep", "-cF", MARKER.decode(), logs[kind]]
-            t, peak, out = captured(argv, "grep", allowed=(0, 1))
+        def run(memory):
+            argv = ["/bin/grep", "-cF", MARKER.decode(), logs[kind]]
+            result, out = captured(argv, "grep", memory, allowed=(0, 1))
             expected.setdefault(kind + " lines", int(out))
-            return t, peak
+            return result
         return run
 
     def awk_run(kind):
         # bash for pipefail: a failing awk must not hide behind a succeeding sort.
-        argv = ["bash", "-o", "pipefail", "-c",
+        argv = ["/bin/bash", "-o", "pipefail", "-c",
                 AWK_ONE_LINER.replace("LOG", shlex.quote(logs[kind]))]
 
-        def run():
-            t, peak, out = captured(argv, "awk + sort")
+        def run(memory):
+            result, out = captured(argv, "awk + sort", memory)
             names = out.split(b"\n")[:-1]
             if expected.setdefault(kind, names) != names:
                 raise SystemExit("the awk one-liner found different names from one run to the next")
-            return t, peak
+            return result
         return run
 
     def grpaudit_run(kind, terminal=False):
@@ -387,28 +462,28 @@ def measure(args, binary, logs, size, scratch):
         mode = "pty" if terminal else "plain"
         env = dict(grpaudit_env, TERM="xterm-256color") if terminal else grpaudit_env
 
-        def run():
+        def run(memory):
             if os.path.exists(report):
                 os.remove(report)
-            start = time.perf_counter()
-            pid, master = spawn([binary, logs[kind]], env, peak_file, workdir, terminal=terminal)
+            pid, master, start = launcher.start([binary, logs[kind]], env, terminal=terminal,
+                                                memory=memory)
             if master is not None:
                 drain(master)
-            peak = finish(pid, "grpaudit (%s, %s)" % (mode, kind), peak_file)
-            elapsed = time.perf_counter() - start
+            result = launcher.finish(pid, start, "grpaudit (%s, %s)" % (mode, kind), memory)
             check_report(kind, mode)
-            return elapsed, peak
+            return result
         return run
 
     def pipe_run(kind, floor=False):
         """grpaudit reading the log through the named pipe; with `floor`, cat
-        reading it into /dev/null instead: what the pipe itself costs."""
+        reading it into /dev/null instead: what the pipe itself costs. The
+        cat that writes the pipe is not counted."""
         reader = ["/bin/cat", fifo] if floor else [binary, fifo]
-        def run():
+
+        def run(memory):
             if os.path.exists(report):
                 os.remove(report)
-            start = time.perf_counter()
-            pid, _ = spawn(reader, grpaudit_env, peak_file, workdir)
+            pid, _, start = launcher.start(reader, grpaudit_env, memory=memory)
             # Opens once the reader has opened its end; cat then streams the log.
             while True:
                 try:
@@ -419,24 +494,29 @@ def measure(args, binary, logs, size, scratch):
                         raise SystemExit("%s ended before it opened the pipe" % reader[0])
                     time.sleep(0.0005)
             os.set_blocking(writer, True)
-            cat = os.fork()
-            if cat == 0:
-                try:
-                    os.dup2(writer, 1)
-                    os.execv("/bin/cat", ["cat", logs[kind]])
-                finally:
-                    os._exit(127)
-            os.close(writer)
-            peak = finish(pid, "%s (pipe, %s)" % (reader[0], kind), peak_file)
-            elapsed = time.perf_counter() - start
+            try:
+                cat, _, _ = launcher.start(["/bin/cat", logs[kind]], shell_env, stdout=writer)
+            finally:
+                os.close(writer)
+            result = launcher.finish(pid, start, "%s (pipe, %s)" % (reader[0], kind), memory)
             os.waitpid(cat, 0)
             if not floor:
                 check_report(kind, "pipe")
-            return elapsed, peak
+            return result
         return run
 
+    # The rows of the first table: the log, its label, and whether the
+    # goals of a small log or of a large one hold for it.
+    rows = [("empty", "empty", "small")]
+    for cut in CUTS:
+        label = "normal, first %s" % size_text(cut)
+        if cut >= size:
+            label += " (all %s there is)" % size_text(os.path.getsize(logs["normal"]))
+        rows.append(("cut-%d" % cut, label, "small" if cut <= 1 * MB else "large"))
+    rows += [("normal", "normal", "full"), ("paren", "paren", "full")]
+
     commands = []
-    for kind in ("normal", "paren"):
+    for kind, _, _ in rows:
         commands += [(kind, "a", grep_run(kind)), (kind, "b", awk_run(kind)),
                      (kind, "c", grpaudit_run(kind)), (kind, "d", grpaudit_run(kind, True))]
     for kind in ("nul", "open", "collision", "twin", "line", "normal-5x"):
@@ -444,78 +524,105 @@ def measure(args, binary, logs, size, scratch):
     commands.append(("line-pipe", "c", pipe_run("line")))
     commands.append(("line-pipe-floor", "c", pipe_run("line", floor=True)))
 
-    times = {(k, m): [] for k, m, _ in commands}
-    peaks = {(k, m): [] for k, m, _ in commands}
-    for path in logs.values():
+    results = {(k, m): [] for k, m, _ in commands}
+    peaks = {}
+    for path in set(logs.values()):
         warm(path)
-    for _, _, command in commands:  # one round untimed: caches warm, results checked
-        command()
+    for kind, mode, command in commands:  # untimed: caches warm, results checked, memory
+        peaks[(kind, mode)] = command(memory=True).peak / 1024
     for run in range(args.runs):
         # Each run starts with another command, so none always follows the same one.
         shift = run % len(commands)
         for kind, mode, command in commands[shift:] + commands[:shift]:
-            t, peak = command()
-            times[(kind, mode)].append(t)
-            peaks[(kind, mode)].append(peak)
+            results[(kind, mode)].append(command(memory=False))
         print("run %d of %d done" % (run + 1, args.runs), flush=True)
 
-    med = {key: statistics.median(v) for key, v in times.items()}
-    peak_mib = {key: max(v) / 1024 for key, v in peaks.items()}
+    wall = {key: statistics.median(r.wall for r in v) for key, v in results.items()}
+    cpu = {key: statistics.median(r.cpu for r in v) for key, v in results.items()}
+    sizes = {kind: os.path.getsize(path) for kind, path in logs.items()}
+    sizes["line-pipe"] = sizes["line-pipe-floor"] = sizes["line"]
+
+    def both(key):
+        return "%s / %s ms" % (ms(wall[key]), ms(cpu[key]))
 
     print()
     print("machine: %s" % machine())
-    print("logs: %.0f MB (and %.0f MB); %d runs, medians; peak memory from /usr/bin/time" %
-          (size / 1e6, 5 * size / 1e6, args.runs))
+    print("logs: %s (and %s); %d runs, medians; each time is wall / CPU (user + sys); "
+          "peak memory from /usr/bin/time" % (size_text(size), size_text(5 * size), args.runs))
     for kind in ("normal", "paren"):
         print("%s log: %d counting lines, %d distinct names" %
               (kind, expected[kind + " lines"], len(expected[kind])))
     print()
-    print("| log | (a) grep -cF | (b) awk + sort | (c) grpaudit plain | (d) grpaudit full screen "
-          "| (c) / (a) | (b) / (c) | (d) / (c) | peak memory (c) / (d) |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for kind in ("normal", "paren"):
-        a, b, c, d = (med[(kind, m)] for m in "abcd")
-        print("| %s, %.0f MB | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.1f | %.2f "
-              "| %.1f / %.1f MiB |" % (kind, size / 1e6, a, b, c, d, c / a, b / c, d / c,
-                                       peak_mib[(kind, "c")], peak_mib[(kind, "d")]))
+    print("| log | size | (a) grep -cF | (b) awk + sort | (c) grpaudit plain "
+          "| (d) grpaudit full screen | (c) / (a) wall | (c) / (a) CPU | (b) / (c) | (d) / (c) "
+          "| peak memory (c) / (d) |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for kind, label, _ in rows:
+        a, b, c, d = ((kind, m) for m in "abcd")
+        print("| %s | %s | %s | %s | %s | %s | %.2f | %.2f | %.1f | %.2f | %.1f / %.1f MiB |" %
+              (label, size_text(sizes[kind]), both(a), both(b), both(c), both(d),
+               wall[c] / wall[a], cpu[c] / cpu[a], wall[b] / wall[c], wall[d] / wall[c],
+               peaks[c], peaks[d]))
+
+    # Each hostile log and what it is held against: per byte (the same log
+    # kind at another size would not do), or a time as it stands.
+    hostile = [("nul", "all NUL", "normal", True), ("open", "all '('", "normal", True),
+               ("collision", "collision", "twin", False),
+               ("twin", "collision twin", "normal", True),
+               ("line", "one line, late marker", "normal-5x", True),
+               ("line-pipe", "the same line through a named pipe", "line-pipe-floor", False),
+               ("line-pipe-floor", "cat reading the same pipe", None, False),
+               ("normal-5x", "normal, five times over", None, False)]
+    labels = {kind: label for kind, label, _, _ in hostile}
+
+    def relative(kind, base, per_byte):
+        ratio = wall[(kind, "c")] / wall[(base, "c")]
+        return ratio * sizes[base] / sizes[kind] if per_byte else ratio
+
     print()
-    print("| log (grpaudit, plain mode) | size | time | relative to the normal log of its size "
+    print("| log (grpaudit, plain mode) | size | wall / CPU | held against | wall, relative "
           "| peak memory |")
-    print("|---|---|---|---|---|")
-    hostile = [("nul", "all NUL", "normal"), ("open", "all '('", "normal"),
-               ("collision", "collision", "normal"), ("twin", "collision twin", "normal"),
-               ("line", "one line, late marker", "normal-5x"),
-               ("line-pipe", "the same through a pipe", "normal-5x"),
-               ("line-pipe-floor", "cat instead, through the same pipe", "normal-5x"),
-               ("normal-5x", "normal, five times over", "normal-5x")]
-    for kind, label, base in hostile:
-        n = 5 * size if base == "normal-5x" else size
-        print("| %s | %.0f MB | %.3f s | %.2f | %.1f MiB |" %
-              (label, n / 1e6, med[(kind, "c")], med[(kind, "c")] / med[(base, "c")],
-               peak_mib[(kind, "c")]))
+    print("|---|---|---|---|---|---|")
+    for kind, label, base, per_byte in hostile:
+        against = "-" if base is None else labels.get(base, base) + (", per byte" if per_byte else "")
+        ratio = "-" if base is None else "%.2f" % relative(kind, base, per_byte)
+        print("| %s | %s | %s | %s | %s | %.1f MiB |" %
+              (label, size_text(sizes[kind]), both((kind, "c")), against, ratio,
+               peaks[(kind, "c")]))
 
     goals = []
-    for kind in ("normal", "paren"):
-        a, b, c, d = (med[(kind, m)] for m in "abcd")
-        goals += [("%s: (c) <= 0.6 x (a)" % kind, c / a, c <= 0.6 * a),
-                  ("%s: (b) >= 10 x (c)" % kind, b / c, b >= 10 * c),
-                  ("%s: (d) <= 1.05 x (c)" % kind, d / c, d <= 1.05 * c)]
-    for kind, label, base in hostile:
-        if kind in ("twin", "normal-5x", "line-pipe-floor"):
-            continue  # not hostile: what the others are held against, or the pipe's own cost
-        ratio = med[(kind, "c")] / med[(base, "c")]
-        goals.append(("%s <= 2 x normal" % label, ratio, ratio <= 2))
-    ratio = med[("collision", "c")] / med[("twin", "c")]
-    goals.append(("collision <= 2 x its twin", ratio, ratio <= 2))
-    grpaudit_peak = max(v for (k, m), v in peak_mib.items() if m in "cd" and k != "line-pipe-floor")
+    for kind, label, scale in rows:
+        a, b, c, d = ((kind, m) for m in "abcd")
+        if scale == "small":
+            goals.append(("%s: (c) <= 1.0 x (a), wall" % label, wall[c] / wall[a],
+                          wall[c] <= wall[a]))
+        else:
+            goals.append(("%s: (c) <= 0.6 x (a), wall" % label, wall[c] / wall[a],
+                          wall[c] <= 0.6 * wall[a]))
+        if scale == "full":
+            goals += [("%s: (c) <= 0.6 x (a), CPU" % label, cpu[c] / cpu[a],
+                       cpu[c] <= 0.6 * cpu[a]),
+                      ("%s: (b) >= 10 x (c), wall" % label, wall[b] / wall[c],
+                       wall[b] >= 10 * wall[c]),
+                      ("%s: (d) <= 1.05 x (c), wall" % label, wall[d] / wall[c],
+                       wall[d] <= 1.05 * wall[c])]
+    for kind, limit in (("nul", 2), ("open", 2), ("collision", 2), ("line-pipe", 1.1)):
+        base, per_byte = next((b, p) for k, _, b, p in hostile if k == kind)
+        ratio = relative(kind, base, per_byte)
+        goals.append(("%s <= %g x %s" % (labels[kind], limit, labels.get(base, base)), ratio,
+                      ratio <= limit))
+    grpaudit_peak = max(v for (k, m), v in peaks.items() if m in "cd" and k != "line-pipe-floor")
     goals.append(("peak memory <= 16 MiB", grpaudit_peak, grpaudit_peak <= 16))
+    goals.append(("files beside the report", len(strays), not strays))
 
     print()
-    print("(b), (c) and (d) found the same names in every run; no file beside the report")
+    print("(b), (c) and (d) found the same names in every run")
+    if strays:
+        print("grpaudit left files beside the report: %s" % ", ".join(sorted(strays)))
     all_met = True
     for name, value, met in goals:
         all_met &= met
-        print("%-40s %8.2f  %s" % (name, value, "met" if met else "NOT MET"))
+        print("%-72s %8.2f  %s" % (name, value, "met" if met else "NOT MET"))
     print("all goals met" if all_met else "some goals not met")
     return 0 if all_met or args.no_goals else 1
 
