@@ -79,15 +79,14 @@ class MemoryLog : public testing::FakePlatform {
   std::size_t position_ = 0;
 };
 
-// Sets up store `number`: the program's, or a small one.
-std::int16_t SetUpStore(std::int16_t number, std::uint8_t choice) {
-  if (choice < 128) return testing::SetUpNewsgroupStore(number);
-  std::int16_t function = kStoreSetUp, count = static_cast<std::int16_t>(20 + (choice & 0x3F) * 3);
-  std::int16_t status = 0;
-  std::int32_t budget = count * 5 + 300 + ((choice & 0x40) != 0 ? 2000 : 100);
-  StoreControl(function, number, budget, count, status);
-  Check(status == 0, "the store is set up");
-  return number;
+// A store set up: the program's, or a small one.
+StringStore SetUpStore(std::uint8_t choice) {
+  if (choice < 128) return testing::NewsgroupStore();
+  const auto count = static_cast<std::int16_t>(20 + (choice & 0x3F) * 3);
+  const std::int32_t budget = count * 5 + 300 + ((choice & 0x40) != 0 ? 2000 : 100);
+  StringStore store;
+  Check(StoreControl(store, kStoreSetUp, budget, count).status == 0, "the store is set up");
+  return store;
 }
 
 // How a collection ended: its failure, if any.
@@ -104,13 +103,10 @@ Outcome FailedWith(const Failure& failure) {
   return outcome;
 }
 
-std::string Fetch(const GroupList& groups, std::int16_t element) {
-  std::string buffer(static_cast<std::size_t>(groups.maxNameLength), ' ');
-  std::int32_t length = 0;
-  std::int16_t status = 99, number = groups.storeNumber;
-  StoreGet(length, number, element, buffer, status);
-  Check(status == 0, "a stored name can be fetched");
-  return buffer.substr(0, static_cast<std::size_t>(length));
+std::string Fetch(const StringStore& store, const GroupList& groups, std::int16_t element) {
+  const StoreFetch fetch = StoreGet(store, element, static_cast<std::size_t>(groups.maxNameLength));
+  Check(fetch.status == 0, "a stored name can be fetched");
+  return fetch.text.substr(0, static_cast<std::size_t>(fetch.length));
 }
 
 }  // namespace
@@ -130,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::MemoryLog file(log, seekable, readCap);
   testing::Harness h;
   Spinner spinner(h.console, kGlyphs, 13, 60);
-  GroupCollection groups(fuzz::SetUpStore(1, data[2]));
+  StringStore store = fuzz::SetUpStore(data[2]);
+  GroupCollection groups(store);
   fuzz::Outcome scan;
   try {
     GroupListSplitter splitter(groups, spinner);
@@ -143,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The names of the plain reading, handed on one by one.
-  GroupCollection reference(fuzz::SetUpStore(2, data[2]));
+  StringStore referenceStore = fuzz::SetUpStore(data[2]);
+  GroupCollection reference(referenceStore);
   fuzz::Outcome expected;
   std::size_t handed = 0;
   for (const std::string& name : testing::ReferenceNames(log)) {
@@ -169,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t longest = 0;
   std::set<std::string> stored;
   for (std::int16_t e = 1; e <= list.count; ++e) {
-    const std::string name = fuzz::Fetch(list, e);
-    Check(name == fuzz::Fetch(want, e), "the names in first-met order");
+    const std::string name = fuzz::Fetch(store, list, e);
+    Check(name == fuzz::Fetch(referenceStore, want, e), "the names in first-met order");
     Check(!name.empty() && name.front() != ' ' && name.back() != ' ', "no empty or padded name");
     Check(stored.insert(name).second, "no name twice");
     longest = std::max(longest, name.size());
@@ -179,9 +177,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(list.maxNameLength == static_cast<std::int32_t>(longest), "the longest name's length");
   }
   Check(list.maxNameLength == want.maxNameLength, "maxNameLength as one by one");
-
-  std::int16_t release = kStoreReleaseAll, number = 1, count = 0, status = 0;
-  std::int32_t budget = 0;
-  StoreControl(release, number, budget, count, status);
   return 0;
 }

@@ -1,7 +1,7 @@
 // Sequences of store operations (set-up, release and the other function
 // codes, puts, fetches, sorts) decoded from the input and checked against a
-// model: for each of the 20 store numbers, whether it has a block, how many
-// elements it takes and the value of each. After every operation the status
+// model: for each of a few stores, whether it has a block, how many elements
+// it takes and the value of each. After every operation the status
 // must be the one the store's contract names, the touched store's byte layout
 // must hold, and the values must be the model's.
 
@@ -13,23 +13,24 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "store/store_sort.h"
-#include "store/store_view.h"
 #include "store/string_store.h"
 #include "store_checks.h"
 
 namespace grpaudit::fuzz {
 namespace {
 
+using testing::BlockBytes;
 using testing::ChunkFacts;
 using testing::LayoutHolds;
 using testing::StoredValue;
 
-constexpr int kSlots = 20;
+constexpr int kSlots = 3;
 constexpr int kMaxSlotCount = 13050;
 constexpr std::int64_t kMaxBlockUnits = 65535;
 constexpr std::int64_t kFullChunkFree = 65535 - 10;
@@ -41,8 +42,7 @@ struct ModelStore {
 };
 
 std::array<ModelStore, kSlots> model;
-
-bool ValidNumber(std::int16_t number) { return number >= 0 && number < kSlots; }
+std::array<StringStore, kSlots> stores;
 
 std::int64_t HeapStart(std::int64_t slotCount) {
   const std::int64_t tableAndWork = slotCount * 5 + 256;
@@ -56,30 +56,27 @@ std::string ValueOf(const ModelStore& store, int index) {
 
 // The layout of `number`, and the value of `index` as the model has it (of
 // every element when `index` is -1).
-void CheckStore(std::int16_t number, int index = -1) {
+void CheckStore(int number, int index = -1) {
   const ModelStore& store = model[number];
-  const auto view = ViewStore(number);
-  Check(view.has_value() == store.block, "block present as in the model");
+  const store::StoreSlot& slot = stores[number].Slot();
+  Check((slot.blockUnits != 0) == store.block, "block present as in the model");
   if (!store.block) return;
-  Check(view->slotCount == store.slotCount, "slot count as set up");
+  Check(slot.slotCount == store.slotCount, "slot count as set up");
   if (store.slotCount == 0) return;
-  const ::testing::AssertionResult layout = LayoutHolds(number);
+  const ::testing::AssertionResult layout = LayoutHolds(stores[number]);
   if (!layout) Fail(std::string("layout: ") + layout.message());
   if (index >= 0) {
-    Check(StoredValue(number, static_cast<std::int16_t>(index)) == ValueOf(store, index),
+    Check(StoredValue(stores[number], static_cast<std::int16_t>(index)) == ValueOf(store, index),
           "stored value");
     return;
   }
   for (const auto& [element, value] : store.values) {
-    Check(StoredValue(number, static_cast<std::int16_t>(element)) == value, "stored values");
+    Check(StoredValue(stores[number], static_cast<std::int16_t>(element)) == value,
+          "stored values");
   }
 }
 
-std::int16_t PickNumber(FuzzedDataProvider& in) {
-  static constexpr std::int16_t kOdd[] = {-1, 19, 20, -32768, 32767, 3, 7, 19};
-  const auto b = in.ConsumeIntegral<std::uint8_t>();
-  return b < 248 ? static_cast<std::int16_t>(b % 3) : kOdd[b - 248];
-}
+int PickNumber(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(0, kSlots - 1); }
 
 std::int16_t PickCount(FuzzedDataProvider& in) {
   static constexpr std::int16_t kOdd[] = {0, 1, 255, 5000, 13049, 13050, -1, -32768, 32767};
@@ -112,9 +109,9 @@ std::int32_t PickBudget(FuzzedDataProvider& in, std::int16_t count) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(budget, INT_MIN, INT_MAX));
 }
 
-std::int16_t PickIndex(FuzzedDataProvider& in, std::int16_t number) {
+std::int16_t PickIndex(FuzzedDataProvider& in, int number) {
   static constexpr std::int16_t kOdd[] = {-1, -32768, 32767, 5000, 5001, 13049, 13050};
-  const int slots = ValidNumber(number) ? model[number].slotCount : 0;
+  const int slots = model[number].slotCount;
   const auto b = in.ConsumeIntegral<std::uint8_t>();
   if (b >= 240) return kOdd[(b - 240) % std::size(kOdd)];
   return static_cast<std::int16_t>(b % (slots + 2));
@@ -132,17 +129,15 @@ std::string PickText(FuzzedDataProvider& in) {
 
 // Function 1, with the checks of its contract in their order.
 void SetUpOp(FuzzedDataProvider& in) {
-  std::int16_t function = 1, number = PickNumber(in), count = PickCount(in), status = 99;
+  const int number = PickNumber(in);
+  const std::int16_t count = PickCount(in);
   const std::int32_t given = PickBudget(in, count);
-  std::int32_t budget = given;
-  StoreControl(function, number, budget, count, status);
+  const StoreControlResult result = StoreControl(stores[number], kStoreSetUp, given, count);
 
   std::int16_t expected = 0;
   std::int64_t freeBytes = 0;
   if (given == 0) {
     expected = 6;
-  } else if (!ValidNumber(number)) {
-    expected = 3;
   } else {
     ModelStore& store = model[number];
     store = ModelStore{};
@@ -162,51 +157,51 @@ void SetUpOp(FuzzedDataProvider& in) {
       }
     }
   }
-  Check(status == expected, "set-up status");
-  if (status == 0) Check(budget == freeBytes, "set-up leaves the heap's free bytes in budget");
-  if (ValidNumber(number)) CheckStore(number);
+  Check(result.status == expected, "set-up status");
+  if (result.status == 0) Check(result.budget == freeBytes, "set-up gives the heap's free bytes");
+  CheckStore(number);
 }
 
 // Every function code but a successful set-up.
 void OtherControlOp(FuzzedDataProvider& in) {
   static constexpr std::int16_t kCodes[] = {2, 3, 4, 5, 6, 7, 8, 0, 9, -1, 1, 5, 5};
   std::int16_t function = kCodes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCodes) - 1)];
-  std::int16_t number = PickNumber(in), count = PickCount(in), status = 99;
-  std::int32_t budget = function == 1 ? 0 : in.ConsumeIntegral<std::int32_t>();
-  StoreControl(function, number, budget, count, status);
+  const int number = PickNumber(in);
+  const std::int16_t count = PickCount(in);
+  const std::int32_t budget = function == 1 ? 0 : in.ConsumeIntegral<std::int32_t>();
+  const std::int16_t status = StoreControl(stores[number], function, budget, count).status;
 
   std::int16_t expected = 0;
   if (function < 1 || function > 8) {
     expected = -1;
   } else if (function == 1) {
     expected = 6;
-  } else if (!ValidNumber(number)) {
-    expected = 3;
   } else if (function == 5) {
-    model = {};
+    model[number] = {};
   }
   Check(status == expected, "control status");
-  for (std::int16_t n = 0; n < kSlots; ++n)
-    Check(ViewStore(n).has_value() == model[n].block, "release");
+  for (int n = 0; n < kSlots; ++n) {
+    Check(BlockBytes(stores[n]).empty() != model[n].block, "release of the one store");
+  }
 }
 
 // Status 3 or 8 for an operation on element `index`, or 0 when it may go on.
-std::int16_t AccessStatus(std::int16_t number, std::int16_t index) {
-  if (!ValidNumber(number) || model[number].slotCount == 0) return 3;
+std::int16_t AccessStatus(int number, std::int16_t index) {
+  if (model[number].slotCount == 0) return 3;
   return static_cast<std::uint16_t>(index) >= model[number].slotCount ? 8 : 0;
 }
 
 // Whether some chunk would have room for `needed` bytes once every chunk
 // were compacted, `index`'s old value gone: what status 10 must rule out.
-bool RoomAfterCompaction(std::int16_t number, std::int16_t index, std::size_t needed) {
+bool RoomAfterCompaction(int number, std::int16_t index, std::size_t needed) {
   std::vector<ChunkFacts> chunks;
-  LayoutHolds(number, &chunks);
+  LayoutHolds(stores[number], &chunks);
   std::vector<std::int64_t> room;
   for (const ChunkFacts& c : chunks) room.push_back(static_cast<std::int64_t>(c.endOffset) - 10);
-  const StoreView view = *ViewStore(number);
+  const std::span<const std::uint8_t> block = BlockBytes(stores[number]);
   for (const auto& [element, value] : model[number].values) {
     if (element == index) continue;
-    const std::size_t chunk = view.block[element * 5];
+    const std::size_t chunk = block[element * 5];
     Check(chunk < room.size(), "a value's chunk exists");
     room[chunk] -= static_cast<std::int64_t>(value.size()) + 3;
   }
@@ -215,15 +210,14 @@ bool RoomAfterCompaction(std::int16_t number, std::int16_t index, std::size_t ne
 }
 
 void PutOp(FuzzedDataProvider& in) {
-  std::int16_t number = PickNumber(in), index = PickIndex(in, number), status = 99;
-  std::string text = PickText(in);
-  const std::string original = text;
+  const int number = PickNumber(in);
+  const std::int16_t index = PickIndex(in, number);
+  const std::string text = PickText(in);
   const std::int16_t access = AccessStatus(number, index);
   const bool room =
       access == 0 && !text.empty() && RoomAfterCompaction(number, index, text.size() + 3);
-  StorePut(number, index, text, status);
+  const std::int16_t status = StorePut(stores[number], index, text);
 
-  Check(text == original, "put leaves its text alone");
   if (access != 0) {
     Check(status == access, "put status for a store or index it cannot take");
   } else {
@@ -239,20 +233,21 @@ void PutOp(FuzzedDataProvider& in) {
 }
 
 void GetOp(FuzzedDataProvider& in) {
-  std::int16_t number = PickNumber(in), index = PickIndex(in, number), status = 99;
+  const int number = PickNumber(in);
+  const std::int16_t index = PickIndex(in, number);
   const auto b = in.ConsumeIntegral<std::uint8_t>();
   const std::size_t width = b < 250 ? b % 90 : 65000 + (b - 250) * 200;
-  std::string buffer(width, '#');
-  std::int32_t length = -7;
-  StoreGet(length, number, index, buffer, status);
+  const StoreFetch fetch = StoreGet(stores[number], index, width);
+  const std::int32_t length = fetch.length;
+  const std::string& buffer = fetch.text;
 
   const std::int16_t access = AccessStatus(number, index);
-  Check(status == access, "get status");
+  Check(fetch.status == access, "get status");
   if (access != 0) return;
   const std::string value = ValueOf(model[number], index);
   const std::size_t taken = std::min(width, value.size());
   Check(length == static_cast<std::int32_t>(width == 0 ? value.size() : taken), "get length");
-  Check(buffer.size() == width, "get keeps the buffer's width");
+  Check(buffer.size() == width, "get gives the width asked for");
   Check(buffer.compare(0, taken, value, 0, taken) == 0, "get copies the value's start");
   Check(buffer.find_first_not_of(' ', taken) == std::string::npos, "get fills with blanks");
 }
@@ -272,31 +267,31 @@ int CompareBytes(const std::string& a, const std::string& b) {
 
 void SortOp(FuzzedDataProvider& in) {
   static constexpr std::int16_t kOrders[] = {1, 2, 0, 3, -1};
-  std::int16_t number = PickNumber(in), last = PickIndex(in, number), status = 99;
+  const int number = PickNumber(in);
+  std::int16_t last = PickIndex(in, number);
   // Equal keys (elements without a value) cost the middle-pivot partition
   // quadratic time; long sorts would only slow the search down.
-  if (ValidNumber(number) && last < model[number].slotCount)
-    last = std::min<std::int16_t>(last, 400);
-  std::int16_t order = kOrders[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kOrders) - 1)];
-  std::int16_t keyColumn = in.ConsumeIntegralInRange<std::int16_t>(-2, 12);
+  if (last < model[number].slotCount) last = std::min<std::int16_t>(last, 400);
+  const std::int16_t order =
+      kOrders[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kOrders) - 1)];
+  const std::int16_t keyColumn = in.ConsumeIntegralInRange<std::int16_t>(-2, 12);
   std::int32_t keyLength = in.ConsumeIntegralInRange<std::int32_t>(-1, 12);
   if (keyLength == 12) keyLength = INT_MAX;
-  StoreSort(last, number, order, keyColumn, keyLength, status);
+  const std::int16_t status = StoreSort(stores[number], last, order, keyColumn, keyLength);
 
   std::int16_t expected = 0;
-  if (!ValidNumber(number) || !model[number].block) {
+  if (!model[number].block) {
     expected = 3;
   } else if (last > 0 && last >= model[number].slotCount) {
     expected = 8;
   }
   Check(status == expected, "sort status");
-  if (!ValidNumber(number)) return;
   if (status == 0 && last > 1) {
     ModelStore& store = model[number];
     std::vector<std::string> before, after;
     for (int i = 1; i <= last; ++i) {
       before.push_back(ValueOf(store, i));
-      after.push_back(StoredValue(number, static_cast<std::int16_t>(i)));
+      after.push_back(StoredValue(stores[number], static_cast<std::int16_t>(i)));
     }
     for (std::size_t i = 1; i < after.size(); ++i) {
       const int c = CompareBytes(KeyOf(after[i - 1], keyColumn, keyLength),
@@ -324,7 +319,6 @@ void SortOp(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace grpaudit::fuzz;
   FuzzedDataProvider in(data, size);
-  grpaudit::testing::ReleaseStores();
   model = {};
   while (in.remaining_bytes() > 0) {
     switch (in.ConsumeIntegralInRange(0, 15)) {
@@ -347,9 +341,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PutOp(in);
     }
   }
-  for (std::int16_t n = 0; n < kSlots; ++n) CheckStore(n);
+  for (int n = 0; n < kSlots; ++n) CheckStore(n);
   // Nothing may stay allocated between runs, or libFuzzer suspects a leak.
-  grpaudit::testing::ReleaseStores();
+  stores = {};
   model = {};
   return 0;
 }

@@ -101,7 +101,7 @@ TEST_F(DriverRunTest, NothingToReadShowsTheHelp) {
     std::optional<int> status = RunPhase([&] { RunProgram(h.state, tail); });
     EXPECT_EQ(status, 2) << tail;
     EXPECT_EQ(h.Row(6, 1, 32), "GRPAUDIT Calling syntax example:") << tail;  // row 7, scrolled
-    EXPECT_EQ(h.state.storeNumber, 0) << tail;
+    EXPECT_EQ(h.state.store.Slot().blockUnits, 0) << tail;
   }
 }
 

@@ -24,18 +24,16 @@ using testing::RunPhase;
 // The look-up exactly as a search of the stored names one by one does it.
 class OneByOneCollection {
  public:
-  explicit OneByOneCollection(std::int16_t storeNumber) { list_.storeNumber = storeNumber; }
+  explicit OneByOneCollection(StringStore& store) : store_(store) {}
 
   std::int16_t FindOrAddGroup(const std::string& name) {
     for (std::int16_t element = 1; element <= list_.count; ++element) {
-      if (FetchGroup(list_, element) == name) return element;
+      if (FetchGroup(store_, list_, element) == name) return element;
     }
     const auto element = static_cast<std::int16_t>(list_.count + 1);
     list_.maxNameLength =
         std::max<std::int32_t>(list_.maxNameLength, static_cast<std::int32_t>(name.size()));
-    std::string text = name;
-    std::int16_t store = list_.storeNumber, index = element, status = 0;
-    StorePut(store, index, text, status);
+    const std::int16_t status = StorePut(store_, element, name);
     if (status != 0) throw Failure::Service(status, element);
     list_.count = element;
     return element;
@@ -43,11 +41,13 @@ class OneByOneCollection {
   const GroupList& List() const { return list_; }
 
  private:
+  StringStore& store_;
   GroupList list_;
 };
 
 TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
-  GroupCollection groups(testing::SetUpNewsgroupStore());
+  StringStore store = testing::NewsgroupStore();
+  GroupCollection groups(store);
   EXPECT_EQ(groups.LastElement(), 1);
   const struct {
     const char* name;
@@ -67,7 +67,8 @@ TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
   }
   const std::vector<std::string> stored = {"alt.test", "ALT.TEST", "alt", "comp.sources.unix",
                                            "alt te"};
-  for (std::int16_t e = 1; e <= 5; ++e) EXPECT_EQ(FetchGroup(groups.List(), e), stored[e - 1]);
+  for (std::int16_t e = 1; e <= 5; ++e)
+    EXPECT_EQ(FetchGroup(store, groups.List(), e), stored[e - 1]);
 }
 
 // The index against the one-by-one search on the same names: the element
@@ -82,8 +83,10 @@ TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
     if (i % 50 == 0) name += std::string(40 + i, 'x');  // widens the fetch now and then
     pool.push_back(name);
   }
-  GroupCollection indexed(testing::SetUpNewsgroupStore(1));
-  OneByOneCollection reference(testing::SetUpNewsgroupStore(2));
+  StringStore indexedStore = testing::NewsgroupStore();
+  StringStore referenceStore = testing::NewsgroupStore();
+  GroupCollection indexed(indexedStore);
+  OneByOneCollection reference(referenceStore);
   for (int i = 0; i < 4000; ++i) {
     // Most names come from a few dozen, so repeats dominate.
     const std::size_t pick = random() % 4 == 0 ? random() % pool.size() : random() % 30;
@@ -92,7 +95,9 @@ TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
     ASSERT_EQ(indexed.List().maxNameLength, reference.List().maxNameLength) << i;
   }
   for (std::int16_t e = 1; e <= indexed.List().count; ++e) {
-    ASSERT_EQ(FetchGroup(indexed.List(), e), FetchGroup(reference.List(), e)) << e;
+    ASSERT_EQ(FetchGroup(indexedStore, indexed.List(), e),
+              FetchGroup(referenceStore, reference.List(), e))
+        << e;
   }
 }
 
@@ -170,11 +175,12 @@ std::string Numbered(int n) { return "news.group." + std::to_string(n); }
 
 TEST(GroupCollectionTest, FiveThousandNamesFitAndTheNextNewOneEndsTheRun) {
   Harness h;
-  GroupCollection groups(testing::SetUpNewsgroupStore());
+  StringStore store = testing::NewsgroupStore();
+  GroupCollection groups(store);
   for (int n = 1; n <= 5000; ++n) groups.FindOrAddGroup(Numbered(n));
   EXPECT_EQ(groups.List().count, 5000);
   EXPECT_EQ(groups.FindOrAddGroup(Numbered(17)), 17);  // a repeat still works
-  EXPECT_EQ(FetchGroup(groups.List(), 5000), Numbered(5000));
+  EXPECT_EQ(FetchGroup(store, groups.List(), 5000), Numbered(5000));
 
   EXPECT_EQ(RunPhase(h.state, [&] { groups.FindOrAddGroup("one.more"); }), kExitFailure);
   EXPECT_EQ(h.ErrorRow(22), "ECode error: 8, Element: 5001");
@@ -184,17 +190,19 @@ TEST(GroupCollectionTest, FiveThousandNamesFitAndTheNextNewOneEndsTheRun) {
 
 TEST(GroupCollectionTest, TheLongestNameAStoreCanHoldAndOneMore) {
   {
-    GroupCollection groups(testing::SetUpNewsgroupStore());
+    StringStore store = testing::NewsgroupStore();
+    GroupCollection groups(store);
     groups.FindOrAddGroup("alt.test");
     const std::string longest(65521, 'n');
     groups.FindOrAddGroup(longest);
     EXPECT_EQ(groups.List().maxNameLength, 65521);
-    EXPECT_EQ(FetchGroup(groups.List(), 2), longest);
+    EXPECT_EQ(FetchGroup(store, groups.List(), 2), longest);
     EXPECT_EQ(groups.FindOrAddGroup("alt.test"), 1);
   }
   {
     Harness h;
-    GroupCollection groups(testing::SetUpNewsgroupStore());
+    StringStore store = testing::NewsgroupStore();
+    GroupCollection groups(store);
     groups.FindOrAddGroup("alt.test");
     EXPECT_EQ(RunPhase(h.state, [&] { groups.FindOrAddGroup(std::string(65522, 'n')); }),
               kExitFailure);

@@ -83,13 +83,12 @@ class ReportCollector : public ReportSink {
   std::string text_;
 };
 
-// Sets up store `number` as the program's newsgroup store: indexes up to
-// 5,000 in the largest block. Returns the store's number.
-inline std::int16_t SetUpNewsgroupStore(std::int16_t number = 1) {
-  std::int16_t function = kStoreSetUp, count = 5000, status = 0;
-  std::int32_t budget = 1048560;
-  StoreControl(function, number, budget, count, status);
-  return number;
+// A store set up as the program's newsgroup store: indexes up to 5,000 in
+// the largest block.
+inline StringStore NewsgroupStore() {
+  StringStore store;
+  StoreControl(store, kStoreSetUp, 1048560, 5000);
+  return store;
 }
 
 }  // namespace grpaudit::testing

@@ -350,9 +350,9 @@ TEST(LogReaderTest, ALongLineCostsNoMemoryWhereverItsMarkerIs) {
 }
 
 // The names handed on, in order: the store's elements (all names differ).
-std::vector<std::string> Stored(const GroupList& groups) {
+std::vector<std::string> Stored(const StringStore& store, const GroupList& groups) {
   std::vector<std::string> names;
-  for (std::int16_t e = 1; e <= groups.count; ++e) names.push_back(FetchGroup(groups, e));
+  for (std::int16_t e = 1; e <= groups.count; ++e) names.push_back(FetchGroup(store, groups, e));
   return names;
 }
 
@@ -373,10 +373,11 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     Harness h;
-    GroupCollection groups(testing::SetUpNewsgroupStore());
+    StringStore store = testing::NewsgroupStore();
+    GroupCollection groups(store);
     Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
     SplitGroupList(c.list, groups, spinner);
-    EXPECT_EQ(Stored(groups.List()), c.names);
+    EXPECT_EQ(Stored(store, groups.List()), c.names);
     // One turn per name: the glyph shown is the one of the last name's turn.
     const std::string glyph =
         c.names.empty() ? " " : std::string(1, kSpinnerGlyphs[(c.names.size() - 1) % 4]);
@@ -404,7 +405,8 @@ TEST(SpinnerTest, ManyStepsAtOnceLandWhereSingleStepsDo) {
 
 TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   Harness h;
-  GroupCollection groups(testing::SetUpNewsgroupStore());
+  StringStore store = testing::NewsgroupStore();
+  GroupCollection groups(store);
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
   h.console.MoveTo(5, 7);
   const std::uint8_t attribute = h.Attr(13, 60);
@@ -438,20 +440,20 @@ std::ostream& operator<<(std::ostream& out, const Collected& c) {
              << c.maxNameLength << ", glyph '" << c.glyph << "', status " << c.status;
 }
 
-// Sets up store `number` with room for `count` names in `budget` bytes.
-std::int16_t SetUpStore(std::int16_t number, std::int16_t count, std::int32_t budget) {
-  std::int16_t function = kStoreSetUp, status = 0;
-  StoreControl(function, number, budget, count, status);
-  EXPECT_EQ(status, 0);
-  return number;
+// A store with room for `count` names in `budget` bytes.
+StringStore SmallStore(std::int16_t count, std::int32_t budget) {
+  StringStore store;
+  EXPECT_EQ(StoreControl(store, kStoreSetUp, budget, count).status, 0);
+  return store;
 }
 
-Collected Outcome(const Harness& h, const GroupCollection& groups, const Failure* failure) {
+Collected Outcome(const Harness& h, const StringStore& store, const GroupCollection& groups,
+                  const Failure* failure) {
   Collected c;
   const GroupList& list = groups.List();
   // A fetch is as wide as the longest name; a failed put may have widened it.
   GroupList fetch = list;
-  for (std::int16_t e = 1; e <= list.count; ++e) c.names.push_back(FetchGroup(fetch, e));
+  for (std::int16_t e = 1; e <= list.count; ++e) c.names.push_back(FetchGroup(store, fetch, e));
   c.lastElement = groups.LastElement();
   c.maxNameLength = list.maxNameLength;
   c.glyph = h.Row(13, 60, 60);
@@ -463,12 +465,13 @@ Collected Outcome(const Harness& h, const GroupCollection& groups, const Failure
 }
 
 // The log read through the reader in blocks of `block` and split as it
-// streams, into store 1 set up by `setUp`.
+// streams, into a store that `setUp` gives.
 Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t block,
-                   const std::function<std::int16_t(std::int16_t)>& setUp) {
+                   const std::function<StringStore()>& setUp) {
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
-  GroupCollection groups(setUp(1));
+  StringStore store = setUp();
+  GroupCollection groups(store);
   int fd = -1;
   EXPECT_EQ(platform.OpenRead(path, fd), 0);
   std::optional<Failure> failure;
@@ -482,14 +485,16 @@ Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t 
     failure = thrown;
   }
   platform.Close(fd);
-  return Outcome(h, groups, failure ? &*failure : nullptr);
+  return Outcome(h, store, groups, failure ? &*failure : nullptr);
 }
 
-// The names of the plain reading handed on one by one, into store 2.
-Collected OneByOne(std::string_view log, const std::function<std::int16_t(std::int16_t)>& setUp) {
+// The names of the plain reading handed on one by one, into a store that
+// `setUp` gives.
+Collected OneByOne(std::string_view log, const std::function<StringStore()>& setUp) {
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
-  GroupCollection groups(setUp(2));
+  StringStore store = setUp();
+  GroupCollection groups(store);
   std::optional<Failure> failure;
   try {
     for (const std::string& name : testing::ReferenceNames(log)) {
@@ -500,7 +505,7 @@ Collected OneByOne(std::string_view log, const std::function<std::int16_t(std::i
     failure = thrown;
   }
   spinner.Show();
-  return Outcome(h, groups, failure ? &*failure : nullptr);
+  return Outcome(h, store, groups, failure ? &*failure : nullptr);
 }
 
 // Random logs whose lines run across blocks, with names repeated within and
@@ -513,10 +518,9 @@ TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
                                            ",",     " , ",    "  ",   "alt.a",
                                            "alt.b", "comp.c", "x",    std::string(30, 'n'),
                                            M,       M,        "\x1A", "a" + M};
-  const std::vector<std::function<std::int16_t(std::int16_t)>> stores = {
-      [](std::int16_t n) { return testing::SetUpNewsgroupStore(n); },
-      [](std::int16_t n) { return SetUpStore(n, 6, 400); },      // fills after 6 names
-      [](std::int16_t n) { return SetUpStore(n, 200, 1300); }};  // runs out of room
+  const std::vector<std::function<StringStore()>> stores = {
+      testing::NewsgroupStore, [] { return SmallStore(6, 400); },  // fills after 6 names
+      [] { return SmallStore(200, 1300); }};                       // runs out of room
   // First a few whose last name repeats one met earlier in its line, far
   // enough before the marker to be met before the line is known to count.
   const std::string gap(30, ',');
@@ -551,7 +555,7 @@ TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
 // of hundreds of megabytes costs no memory, and its put fails as the put of
 // the whole name would.
 TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
-  const auto store = [](std::int16_t n) { return testing::SetUpNewsgroupStore(n); };
+  const auto store = testing::NewsgroupStore;
   const std::string longName(70000, 'n');
   const struct {
     const char* name;
@@ -590,7 +594,7 @@ TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
 TEST(GroupListSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
   std::string names;
   for (int n = 1; n <= 5001; ++n) names += "news.group." + std::to_string(n) + ", ";
-  const auto store = [](std::int16_t n) { return testing::SetUpNewsgroupStore(n); };
+  const auto store = testing::NewsgroupStore;
   TempTree tree;
   FakePlatform platform;
   for (const std::string& log : {CountingLine(names), "* " + names + "\r\n" + CountingLine("a")}) {
@@ -614,9 +618,11 @@ TEST(ScanLogTest, CollectsTheNamesOfTheLogFoundThroughItsDosPath) {
                 "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
-  const ScanResult scan = ScanLog(h.platform, dos::MakeTypedPath(Upper(tree.Dos("wc\\uucp.log"))),
-                                  testing::SetUpNewsgroupStore(), spinner);
-  EXPECT_EQ(Stored(scan.groups), (std::vector<std::string>{"alt.test", "Comp.Misc", "comp.misc"}));
+  StringStore store = testing::NewsgroupStore();
+  const ScanResult scan =
+      ScanLog(h.platform, dos::MakeTypedPath(Upper(tree.Dos("wc\\uucp.log"))), store, spinner);
+  EXPECT_EQ(Stored(store, scan.groups),
+            (std::vector<std::string>{"alt.test", "Comp.Misc", "comp.misc"}));
   EXPECT_EQ(scan.groups.count, 3);
   EXPECT_EQ(scan.lastElement, 1);  // the last name was the first one's repeat
   EXPECT_EQ(scan.groups.maxNameLength, 9);
@@ -628,8 +634,9 @@ TEST(ScanLogTest, AnEmptyLogCollectsNothing) {
   tree.File("UUCP.LOG", "no reports here\r\n");
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
-  const ScanResult scan = ScanLog(h.platform, dos::MakeTypedPath(tree.Dos("UUCP.LOG")),
-                                  testing::SetUpNewsgroupStore(), spinner);
+  StringStore store = testing::NewsgroupStore();
+  const ScanResult scan =
+      ScanLog(h.platform, dos::MakeTypedPath(tree.Dos("UUCP.LOG")), store, spinner);
   EXPECT_EQ(scan.groups.count, 0);
   EXPECT_EQ(scan.groups.maxNameLength, 0);
   EXPECT_EQ(scan.lastElement, 1);
@@ -665,8 +672,9 @@ TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
     };
     Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
     Failure failure;
+    StringStore store = testing::NewsgroupStore();
     try {
-      ScanLog(h.platform, dos::MakeTypedPath(c.logPath), testing::SetUpNewsgroupStore(), spinner);
+      ScanLog(h.platform, dos::MakeTypedPath(c.logPath), store, spinner);
     } catch (const Failure& thrown) {
       failure = thrown;
     }

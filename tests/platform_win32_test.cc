@@ -159,14 +159,15 @@ class Win32ReportTest : public ::testing::Test {
  protected:
   Win32ReportTest() { groups.FindOrAddGroup("alt.test"); }
   std::optional<int> Write() {
-    return RunPhase(h.state, [&] { WriteReport(h.platform, "Board", groups.List()); });
+    return RunPhase(h.state, [&] { WriteReport(h.platform, "Board", store, groups.List()); });
   }
   fs::path Report() const { return tree.Root() / "GRPAUDIT.RPT"; }
 
   TempTree tree;
   WorkingDirectory here{tree.Root()};
   Harness h;
-  GroupCollection groups{testing::SetUpNewsgroupStore()};
+  StringStore store = testing::NewsgroupStore();
+  GroupCollection groups{store};
 };
 
 TEST_F(Win32ReportTest, NewAndReplacedReports) {
@@ -195,7 +196,7 @@ TEST_F(Win32ReportTest, AReportThatCannotBeReplacedStaysAsItWas) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Harness run;
-  EXPECT_EQ(RunPhase(run.state, [&] { WriteReport(run.platform, "Board", groups.List()); }),
+  EXPECT_EQ(RunPhase(run.state, [&] { WriteReport(run.platform, "Board", store, groups.List()); }),
             kExitFailure);
   EXPECT_EQ(run.ErrorRow(22), "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY");
   ::CloseHandle(held);

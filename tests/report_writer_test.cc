@@ -52,7 +52,9 @@ class ReportTest : public ::testing::Test {
   void Collect(const std::vector<std::string>& names) {
     for (const std::string& name : names) groups.FindOrAddGroup(name);
   }
-  void Write(std::string_view boardName = "") { WriteReport(h.platform, boardName, groups.List()); }
+  void Write(std::string_view boardName = "") {
+    WriteReport(h.platform, boardName, store, groups.List());
+  }
   std::string Report() const { return Slurp(tree.Root() / "GRPAUDIT.RPT"); }
   // The report's lines, without their CR LF.
   std::vector<std::string> Lines() const {
@@ -69,7 +71,8 @@ class ReportTest : public ::testing::Test {
   TempTree tree;
   WorkingDirectory here{tree.Root()};
   Harness h;
-  GroupCollection groups{testing::SetUpNewsgroupStore()};
+  StringStore store = testing::NewsgroupStore();
+  GroupCollection groups{store};
 };
 
 TEST_F(ReportTest, TheExampleByteForByte) {
@@ -163,7 +166,8 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
     Harness run;
-    GroupCollection collected(testing::SetUpNewsgroupStore());
+    StringStore collectedStore = testing::NewsgroupStore();
+    GroupCollection collected(collectedStore);
     collected.FindOrAddGroup("alt.test");
     tree.File("GRPAUDIT.RPT", kEarlier);
     std::vector<std::string> calls;
@@ -171,7 +175,8 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
       calls.emplace_back(operation);
       return operation == c.operation ? c.error : 0;
     };
-    EXPECT_EQ(RunPhase(run.state, [&] { WriteReport(run.platform, "", collected.List()); }),
+    EXPECT_EQ(RunPhase(run.state,
+                       [&] { WriteReport(run.platform, "", collectedStore, collected.List()); }),
               kExitFailure);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(run.ErrorRow(20 + static_cast<int>(i)), c.rows[i]) << 20 + i;
@@ -185,9 +190,7 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
 }
 
 TEST_F(ReportTest, AFailingSortEndsWithItsStatus) {
-  std::int16_t release = kStoreReleaseAll, store = groups.List().storeNumber, count = 0, status = 0;
-  std::int32_t budget = 0;
-  StoreControl(release, store, budget, count, status);
+  StoreControl(store, kStoreReleaseAll, 0, 0);
   tree.File("GRPAUDIT.RPT", kEarlier);
   h.state.elementInHand = 7;
   EXPECT_EQ(RunPhase(h.state, [&] { Write(); }), kExitFailure);

@@ -6,62 +6,37 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "store/store_view.h"
 #include "store/string_store.h"
 
 namespace grpaudit::testing {
 
-inline std::int16_t Control(std::int16_t function, std::int16_t number, std::int32_t& budget,
-                            std::int16_t count) {
-  std::int16_t status = 99;
-  StoreControl(function, number, budget, count, status);
-  return status;
-}
-
-// Sets up `number` and returns the status; `freeBytes` receives the budget out.
-inline std::int16_t SetUpStore(std::int16_t number, std::int32_t budget, std::int16_t count,
+// Sets up `store` and returns the status; `freeBytes` receives the budget out.
+inline std::int16_t SetUpStore(StringStore& store, std::int32_t budget, std::int16_t count,
                                std::int32_t* freeBytes = nullptr) {
-  std::int16_t status = Control(1, number, budget, count);
-  if (freeBytes != nullptr) *freeBytes = budget;
-  return status;
+  const StoreControlResult result = StoreControl(store, kStoreSetUp, budget, count);
+  if (freeBytes != nullptr) *freeBytes = result.budget;
+  return result.status;
 }
 
-inline std::int16_t ReleaseStores() {
-  std::int32_t budget = 0;
-  return Control(5, 0, budget, 0);
-}
-
-inline std::int16_t Put(std::int16_t number, std::int16_t index, std::string text) {
-  std::int16_t status = 99;
-  StorePut(number, index, text, status);
-  return status;
-}
-
-struct Fetched {
-  std::int16_t status = 99;
-  std::int32_t length = -1;
-  std::string buffer;
-};
-
-inline Fetched Get(std::int16_t number, std::int16_t index, std::size_t width) {
-  Fetched f;
-  f.buffer.assign(width, '#');
-  StoreGet(f.length, number, index, f.buffer, f.status);
-  return f;
+// The block of `store`, read-only; empty when it has none.
+inline std::span<const std::uint8_t> BlockBytes(const StringStore& store) {
+  const store::StoreSlot& slot = store.Slot();
+  return {slot.block.get(), slot.blockUnits * store::kParagraph};
 }
 
 // The value of element `index` as the descriptor and record say, read from
 // the block's bytes ("" for no value).
-inline std::string StoredValue(std::int16_t number, std::int16_t index) {
-  const StoreView s = *ViewStore(number);
-  const std::uint8_t* d = s.block.data() + index * 5;
+inline std::string StoredValue(const StringStore& store, std::int16_t index) {
+  const std::uint8_t* b = BlockBytes(store).data();
+  const std::uint8_t* d = b + index * 5;
   const unsigned offset = d[1] | d[2] << 8, length = d[3] | d[4] << 8;
   if (offset == 0) return {};
-  const std::uint8_t* chars = s.block.data() + s.heapStart + d[0] * 65536u + offset;
+  const std::uint8_t* chars = b + store.Slot().heapStart + d[0] * 65536u + offset;
   return std::string(chars, chars + length);
 }
 
@@ -72,24 +47,25 @@ struct ChunkFacts {
 // Walks the chunk chain and every record. Checks: links, records back to back
 // up to endOffset - freeBytes, each in-use record's owner word naming a
 // descriptor that points back at it, and no descriptor without its record.
-inline ::testing::AssertionResult LayoutHolds(std::int16_t number,
+inline ::testing::AssertionResult LayoutHolds(const StringStore& store,
                                               std::vector<ChunkFacts>* chunks = nullptr) {
-  auto s = ViewStore(number);
-  if (!s) return ::testing::AssertionFailure() << "store " << number << " has no block";
-  const std::uint8_t* b = s->block.data();
+  const store::StoreSlot* s = &store.Slot();
+  if (s->blockUnits == 0) return ::testing::AssertionFailure() << "the store has no block";
+  const std::span<const std::uint8_t> block = BlockBytes(store);
+  const std::uint8_t* b = block.data();
   auto word = [&](std::size_t at) { return unsigned(b[at] | b[at + 1] << 8); };
   std::ostringstream faults;
   std::vector<int> seen(s->slotCount, 0);
   std::size_t chunk = s->heapStart;
   for (unsigned n = 0; chunk != 0; ++n) {
-    if (chunk != s->heapStart + n * 65536u || chunk + 10 > s->block.size()) {
+    if (chunk != s->heapStart + n * 65536u || chunk + 10 > block.size()) {
       faults << "chunk " << n << " at " << chunk << "; ";
       break;
     }
     const unsigned end = word(chunk), free = word(chunk + 2);
     if (chunks != nullptr) chunks->push_back({end, free, b[chunk + 8]});
     // A put always leaves at least one byte free.
-    if (free == 0 || free + 10 > end || chunk + end > s->block.size()) {
+    if (free == 0 || free + 10 > end || chunk + end > block.size()) {
       faults << "chunk " << n << " sizes; ";
     }
     std::size_t at = 10;
@@ -133,12 +109,5 @@ inline unsigned TotalFree(const std::vector<ChunkFacts>& chunks) {
   for (const ChunkFacts& c : chunks) total += c.freeBytes;
   return total;
 }
-
-// Every store released before and after each test: the table is process-wide.
-class StoreFixture : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(ReleaseStores(), 0); }
-  void TearDown() override { ReleaseStores(); }
-};
 
 }  // namespace grpaudit::testing

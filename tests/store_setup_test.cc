@@ -8,7 +8,6 @@
 #include "dos/memory_pool.h"
 #include "fakes.h"
 #include "run_phase.h"
-#include "store/store_view.h"
 #include "store_checks.h"
 
 namespace grpaudit {
@@ -16,8 +15,6 @@ namespace {
 
 using testing::Harness;
 using testing::RunPhase;
-
-using StoreSetUpTest = testing::StoreFixture;
 
 const std::string kPoolFailure = "Unable to use Setmem";
 
@@ -58,17 +55,16 @@ TEST(MemoryPoolTest, SettingAndChanges) {
   }
 }
 
-TEST_F(StoreSetUpTest, DefaultPoolGivesTheLargestStore) {
+TEST(StoreSetUpTest, DefaultPoolGivesTheLargestStore) {
   Harness h;
   EXPECT_EQ(RunPhase(h.state, [&] { SetUpStore(h.state); }), std::nullopt);
-  EXPECT_EQ(h.state.storeNumber, 1);
-  ASSERT_TRUE(ViewStore(1));
-  EXPECT_EQ(ViewStore(1)->blockUnits, 65535);
-  EXPECT_EQ(ViewStore(1)->slotCount, 5001);
+  EXPECT_EQ(h.state.store.Slot().blockUnits, 65535);
+  EXPECT_EQ(h.state.store.Slot().slotCount, 5001);
+  EXPECT_TRUE(testing::LayoutHolds(h.state.store));
 }
 
 // Every failing set-up ends the run with status 1; ShutDown leaves no store.
-TEST_F(StoreSetUpTest, FailuresEndTheRun) {
+TEST(StoreSetUpTest, FailuresEndTheRun) {
   struct Case {
     std::string setting;
     bool poolFails;
@@ -86,16 +82,14 @@ TEST_F(StoreSetUpTest, FailuresEndTheRun) {
       h.display.fullScreen = fullScreen;
       h.platform.environment.emplace_back("GRPAUDIT_MEMORY", c.setting);
       EXPECT_EQ(RunPhase(h.state, [&] { SetUpStore(h.state); }), 1);
-      EXPECT_FALSE(ViewStore(1));
+      EXPECT_TRUE(testing::BlockBytes(h.state.store).empty());
       if (c.poolFails) {
-        EXPECT_EQ(h.state.storeNumber, 0);
         // Printed on row 22 from column 30; ShutDown's last line end has
         // scrolled it up one row.
         EXPECT_EQ(h.Row(21, 30, 49), kPoolFailure);
         EXPECT_EQ(h.Row(21, 1, 29), std::string(29, ' '));
         EXPECT_EQ(h.progress.errors, std::vector<std::string>{kPoolFailure});
       } else {
-        EXPECT_EQ(h.state.storeNumber, 1);
         EXPECT_FALSE(ScreenShows(h, kPoolFailure));
         EXPECT_TRUE(ScreenShows(h, "ECode error: " + std::to_string(c.status) + ", Element: 5000"));
       }

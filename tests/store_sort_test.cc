@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,35 +15,37 @@
 namespace grpaudit {
 namespace {
 
+using testing::BlockBytes;
 using testing::LayoutHolds;
-using testing::Put;
 using testing::SetUpStore;
 using testing::StoredValue;
 
-using StoreSortTest = testing::StoreFixture;
-
-std::int16_t Sort(std::int16_t last, std::int16_t order = 1, std::int16_t keyColumn = 1,
-                  std::int32_t keyLength = 0, std::int16_t number = 1) {
-  std::int16_t status = 99;
-  StoreSort(last, number, order, keyColumn, keyLength, status);
-  return status;
-}
-
-// Store 1 with `values` as elements 1..n ("" leaves an element without value).
-void Fill(const std::vector<std::string>& values, std::int16_t count = 5000) {
-  testing::ReleaseStores();
-  ASSERT_EQ(SetUpStore(1, 1048560, count), 0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    ASSERT_EQ(Put(1, static_cast<std::int16_t>(i + 1), values[i]), 0);
+// A store, filled and sorted through the same calls the report makes.
+class StoreSortTest : public ::testing::Test {
+ protected:
+  std::int16_t Sort(std::int16_t last, std::int16_t order = 1, std::int16_t keyColumn = 1,
+                    std::int32_t keyLength = 0) {
+    return StoreSort(store_, last, order, keyColumn, keyLength);
   }
-}
 
-std::vector<std::string> Stored(std::size_t n) {
-  std::vector<std::string> values;
-  for (std::size_t i = 1; i <= n; ++i)
-    values.push_back(StoredValue(1, static_cast<std::int16_t>(i)));
-  return values;
-}
+  // `values` as elements 1..n ("" leaves an element without value).
+  void Fill(const std::vector<std::string>& values, std::int16_t count = 5000) {
+    store_ = StringStore();
+    ASSERT_EQ(SetUpStore(store_, 1048560, count), 0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(StorePut(store_, static_cast<std::int16_t>(i + 1), values[i]), 0);
+    }
+  }
+
+  std::vector<std::string> Stored(std::size_t n) const {
+    std::vector<std::string> values;
+    for (std::size_t i = 1; i <= n; ++i)
+      values.push_back(StoredValue(store_, static_cast<std::int16_t>(i)));
+    return values;
+  }
+
+  StringStore store_;
+};
 
 // The key of `value`, as the sort reads it.
 std::string KeyOf(const std::string& value, std::size_t keyColumn, std::size_t keyLength) {
@@ -121,7 +124,7 @@ TEST_F(StoreSortTest, FiveNamesInEveryArrangement) {
       std::vector<std::string> expected = ascending;
       if (order == 2) std::reverse(expected.begin(), expected.end());
       ASSERT_EQ(Stored(5), expected) << ::testing::PrintToString(names) << " order " << order;
-      ASSERT_TRUE(LayoutHolds(1));
+      ASSERT_TRUE(LayoutHolds(store_));
     }
     ++arrangements;
   } while (std::next_permutation(names.begin(), names.end()));
@@ -132,10 +135,11 @@ TEST_F(StoreSortTest, LeavesElementZeroAndThoseAboveLastAlone) {
   const std::vector<std::string> names = {"e", "d", "c", "b", "a", "z", "y"};
   for (std::int16_t last : {0, 1, 2, 5}) {
     Fill(names, 20);
-    ASSERT_EQ(Put(1, 0, "zero"), 0);
-    const std::vector<std::uint8_t> before(ViewStore(1)->block.begin(), ViewStore(1)->block.end());
+    ASSERT_EQ(StorePut(store_, 0, "zero"), 0);
+    const std::span<const std::uint8_t> block = BlockBytes(store_);
+    const std::vector<std::uint8_t> before(block.begin(), block.end());
     ASSERT_EQ(Sort(last), 0);
-    const std::vector<std::uint8_t> after(ViewStore(1)->block.begin(), ViewStore(1)->block.end());
+    const std::vector<std::uint8_t> after(block.begin(), block.end());
     if (last <= 1) {
       EXPECT_EQ(before, after) << last;  // nothing moves, not even an owner word
     }
@@ -146,15 +150,13 @@ TEST_F(StoreSortTest, LeavesElementZeroAndThoseAboveLastAlone) {
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.begin() + last);
     EXPECT_EQ(Stored(names.size()), expected) << last;
-    EXPECT_EQ(StoredValue(1, 0), "zero");
-    EXPECT_TRUE(LayoutHolds(1));
+    EXPECT_EQ(StoredValue(store_, 0), "zero");
+    EXPECT_TRUE(LayoutHolds(store_));
   }
 }
 
 TEST_F(StoreSortTest, RejectsWhatItCannotSort) {
-  EXPECT_EQ(Sort(3, 1, 1, 0, 1), 3);  // no block
-  EXPECT_EQ(Sort(3, 1, 1, 0, 20), 3);
-  EXPECT_EQ(Sort(3, 1, 1, 0, -1), 3);
+  EXPECT_EQ(Sort(3), 3);  // no block
   Fill({"b", "a", "c"}, 3);
   EXPECT_EQ(Sort(4), 8);  // beyond the table
   EXPECT_EQ(Stored(3), (std::vector<std::string>{"b", "a", "c"}));
@@ -194,35 +196,34 @@ TEST_F(StoreSortTest, RandomPermutationsMatchStdSortAndThePartitionSteps) {
       });
       ASSERT_EQ(gotKeys, wantKeys);
       ASSERT_EQ(got, ReferenceOrder(values, key.order, key.column, keyLength));
-      ASSERT_TRUE(LayoutHolds(1));
+      ASSERT_TRUE(LayoutHolds(store_));
     }
   }
 }
 
 TEST_F(StoreSortTest, CompactionAfterASortMovesTheRightDescriptors) {
   // One short chunk, so that a later put must compact it.
-  testing::ReleaseStores();
-  ASSERT_EQ(SetUpStore(1, 368 + 400, 20), 0);  // 390 free bytes
+  ASSERT_EQ(SetUpStore(store_, 368 + 400, 20), 0);  // 390 free bytes
   std::vector<std::string> values = {"kilo",  "alfa", "juliett", "echo",  "hotel",
                                      "bravo", "golf", "delta",   "india", "charlie"};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    ASSERT_EQ(Put(1, static_cast<std::int16_t>(i + 1), values[i] + "-old"), 0);
+    ASSERT_EQ(StorePut(store_, static_cast<std::int16_t>(i + 1), values[i] + "-old"), 0);
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
-    ASSERT_EQ(Put(1, static_cast<std::int16_t>(i + 1), values[i]), 0);
+    ASSERT_EQ(StorePut(store_, static_cast<std::int16_t>(i + 1), values[i]), 0);
   }
-  ASSERT_EQ(Put(1, 3, ""), 0);  // released records before and between the live ones
+  ASSERT_EQ(StorePut(store_, 3, ""), 0);  // released records before and between the live ones
   values[2] = "";
   ASSERT_EQ(Sort(static_cast<std::int16_t>(values.size())), 0);
-  ASSERT_TRUE(LayoutHolds(1));
+  ASSERT_TRUE(LayoutHolds(store_));
   std::sort(values.begin(), values.end());
   ASSERT_EQ(Stored(values.size()), values);
 
   const std::string big(300, 'x');
-  ASSERT_EQ(Put(1, 15, big), 0);  // fits only after compaction
-  ASSERT_TRUE(LayoutHolds(1));
+  ASSERT_EQ(StorePut(store_, 15, big), 0);  // fits only after compaction
+  ASSERT_TRUE(LayoutHolds(store_));
   EXPECT_EQ(Stored(values.size()), values);
-  EXPECT_EQ(StoredValue(1, 15), big);
+  EXPECT_EQ(StoredValue(store_, 15), big);
 }
 
 std::vector<std::string> Numbered(int n, const std::function<int(int)>& rank) {
@@ -279,7 +280,7 @@ TEST_F(StoreSortTest, StackStaysShallowOnAnyInput) {
     ASSERT_EQ(Sort(n), 0);
     int referencePeak = 0;
     EXPECT_EQ(Stored(n), ReferenceOrder(c.values, 1, 1, 0, &referencePeak));
-    EXPECT_TRUE(LayoutHolds(1));
+    EXPECT_TRUE(LayoutHolds(store_));
     if (c.deepLeftFirst) {
       EXPECT_GT(referencePeak, 503);
     }

@@ -11,18 +11,12 @@
 namespace grpaudit {
 namespace {
 
+using testing::BlockBytes;
 using testing::ChunkFacts;
-using testing::Control;
-using testing::Get;
 using testing::LayoutHolds;
-using testing::Put;
 using testing::SetUpStore;
 using testing::StoredValue;
 using testing::TotalFree;
-
-using StoreControlTest = testing::StoreFixture;
-using StorePutGetTest = testing::StoreFixture;
-using StoreModelTest = testing::StoreFixture;
 
 // The heap start for `count` + 1 elements: table, work area, the clear's
 // extra word, then alignment to 16.
@@ -31,50 +25,47 @@ std::int32_t HeapStart(int count) {
   return ((tableAndWork / 2 + 1) * 2 + 15) / 16 * 16;
 }
 
-TEST_F(StoreControlTest, ChecksInOrderAndRejectsBudgetsItCannotHandle) {
+TEST(StoreControlTest, ChecksInOrderAndRejectsBudgetsItCannotHandle) {
   struct Case {
-    std::int16_t function, number;
+    std::int16_t function;
     std::int32_t budget;
     std::int16_t count, status;
   } cases[] = {
-      {0, 1, 1000, 10, -1},  // function codes outside 1-8, unsigned
-      {9, 1, 1000, 10, -1},    {-1, 1, 1000, 10, -1},
-      {1, 25, 0, 10, 6},  // budget 0 is seen before the store number
-      {1, 20, 1000, 10, 3},    {1, -1, 1000, 10, 3},
-      {5, 20, 0, 0, 3},        {1, 1, -1, 10, 7},        // negative
-      {1, 1, 1048561, 10, 7},                            // over 65,535 units
-      {1, 1, 1048560, 10, 0},  {1, 1, 70000, 13049, 0},  // count limits
-      {1, 1, 70000, 13050, 7}, {1, 1, 70000, -1, 7},
-      {1, 1, 261, 0, 7},  // table and work area not below the budget
-      {1, 1, 262, 0, 7},  // passes that check, but no room for a chunk
-      {1, 1, 273, 0, 0},  // one 16-byte chunk
+      {0, 1000, 10, -1},  // function codes outside 1-8, unsigned
+      {9, 1000, 10, -1},    {-1, 1000, 10, -1},   {1, 0, 10, 6},  {1, -1, 10, 7},  // negative
+      {1, 1048561, 10, 7},                                         // over 65,535 units
+      {1, 1048560, 10, 0},  {1, 70000, 13049, 0},                  // count limits
+      {1, 70000, 13050, 7}, {1, 70000, -1, 7},    {1, 261, 0, 7},  // table and work area not below
+                                                                   // the budget
+      {1, 262, 0, 7},  // passes that check, but no room for a chunk
+      {1, 273, 0, 0},  // one 16-byte chunk
   };
   for (const Case& c : cases) {
-    testing::ReleaseStores();
-    std::int32_t budget = c.budget;
-    EXPECT_EQ(Control(c.function, c.number, budget, c.count), c.status)
-        << c.function << " " << c.number << " " << c.budget << " " << c.count;
+    StringStore store;
+    EXPECT_EQ(StoreControl(store, c.function, c.budget, c.count).status, c.status)
+        << c.function << " " << c.budget << " " << c.count;
     if (c.status == 0) {
-      EXPECT_TRUE(LayoutHolds(c.number));
+      EXPECT_TRUE(LayoutHolds(store));
     } else if (c.status == 7 && c.budget > 0 && c.budget <= 1048560) {
       // The block was obtained and stays until function 5, but takes no puts.
-      EXPECT_EQ(Put(c.number, 0, "x"), 3);
-      ASSERT_TRUE(ViewStore(c.number));
-      EXPECT_EQ(testing::ReleaseStores(), 0);
-      EXPECT_FALSE(ViewStore(c.number));
+      EXPECT_EQ(StorePut(store, 0, "x"), 3);
+      EXPECT_FALSE(BlockBytes(store).empty());
+      EXPECT_EQ(StoreControl(store, kStoreReleaseAll, 0, 0).status, 0);
+      EXPECT_TRUE(BlockBytes(store).empty());
     }
   }
 }
 
-TEST_F(StoreControlTest, SetUpLaysOutTheNewsgroupStore) {
+TEST(StoreControlTest, SetUpLaysOutTheNewsgroupStore) {
+  StringStore store;
   std::int32_t freeBytes = 0;
-  ASSERT_EQ(SetUpStore(1, 1048560, 5000, &freeBytes), 0);
-  const StoreView s = *ViewStore(1);
+  ASSERT_EQ(SetUpStore(store, 1048560, 5000, &freeBytes), 0);
+  const store::StoreSlot& s = store.Slot();
   EXPECT_EQ(s.blockUnits, 65535);
   EXPECT_EQ(s.slotCount, 5001);
   EXPECT_EQ(s.heapStart, 25264u);
   std::vector<ChunkFacts> chunks;
-  ASSERT_TRUE(LayoutHolds(1, &chunks));
+  ASSERT_TRUE(LayoutHolds(store, &chunks));
   ASSERT_EQ(chunks.size(), 16u);  // 15 full chunks and a rest of 40,256 bytes
   for (int n = 0; n < 15; ++n) {
     EXPECT_EQ(chunks[n].endOffset, 65535u);
@@ -85,54 +76,56 @@ TEST_F(StoreControlTest, SetUpLaysOutTheNewsgroupStore) {
   EXPECT_EQ(freeBytes, 15 * 65525 + 40246);
   EXPECT_EQ(TotalFree(chunks), static_cast<unsigned>(freeBytes));
   // The chain's back links: the first names the block's start.
-  const std::uint8_t* b = s.block.data();
+  const std::uint8_t* b = BlockBytes(store).data();
   EXPECT_EQ(b[s.heapStart + 6] | b[s.heapStart + 7] << 8, 0);
   const std::size_t second = s.heapStart + 65536;
   EXPECT_EQ((b[second + 6] | b[second + 7] << 8) * 16u, s.heapStart);
   for (std::size_t i = 0; i < 25262; ++i) ASSERT_EQ(b[i], 0) << i;
 }
 
-TEST_F(StoreControlTest, ReleaseWithNothingSetUpChangesNothing) {
-  EXPECT_EQ(testing::ReleaseStores(), 0);
-  for (std::int16_t n = 0; n < 20; ++n) EXPECT_FALSE(ViewStore(n)) << n;
+TEST(StoreControlTest, ReleaseGivesBackTheBlock) {
+  StringStore store;
+  EXPECT_EQ(StoreControl(store, kStoreReleaseAll, 0, 0).status, 0);  // nothing set up
+  EXPECT_TRUE(BlockBytes(store).empty());
+  ASSERT_EQ(SetUpStore(store, 4000, 10), 0);
+  ASSERT_EQ(StorePut(store, 1, "x"), 0);
+  EXPECT_EQ(StoreControl(store, kStoreReleaseAll, 0, 0).status, 0);
+  EXPECT_TRUE(BlockBytes(store).empty());
+  EXPECT_EQ(StorePut(store, 1, "x"), 3);
+  EXPECT_EQ(StoreGet(store, 1, 4).status, 3);
 }
 
-TEST_F(StoreControlTest, ReleaseGivesBackEveryStore) {
-  ASSERT_EQ(SetUpStore(0, 4000, 10), 0);
-  ASSERT_EQ(SetUpStore(19, 4000, 10), 0);
-  std::int32_t budget = 0;
-  EXPECT_EQ(Control(5, 7, budget, 0), 0);  // any valid number releases all
-  EXPECT_FALSE(ViewStore(0));
-  EXPECT_FALSE(ViewStore(19));
-  EXPECT_EQ(Put(0, 1, "x"), 3);
-}
-
-TEST_F(StorePutGetTest, IndexesAndStoreNumbers) {
-  ASSERT_EQ(SetUpStore(1, 1048560, 5000), 0);
+TEST(StorePutGetTest, Indexes) {
+  StringStore store;
+  ASSERT_EQ(SetUpStore(store, 1048560, 5000), 0);
   struct Case {
-    std::int16_t number, index, status;
-  } cases[] = {{1, 5000, 0},   {1, 0, 0}, {1, 5001, 8}, {1, -1, 8},
-               {1, -32768, 8}, {2, 1, 3}, {20, 1, 3},   {-1, 1, 3}};
+    std::int16_t index, status;
+  } cases[] = {{5000, 0}, {0, 0}, {5001, 8}, {-1, 8}, {-32768, 8}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Put(c.number, c.index, "alt.test"), c.status) << c.number << " " << c.index;
-    const testing::Fetched f = Get(c.number, c.index, 10);
-    EXPECT_EQ(f.status, c.status) << c.number << " " << c.index;
+    EXPECT_EQ(StorePut(store, c.index, "alt.test"), c.status) << c.index;
+    const StoreFetch f = StoreGet(store, c.index, 10);
+    EXPECT_EQ(f.status, c.status) << c.index;
     if (c.status == 0) {
-      EXPECT_EQ(f.buffer, "alt.test  ");
+      EXPECT_EQ(f.text, "alt.test  ");
     }
   }
+  // A store never set up takes nothing.
+  StringStore none;
+  EXPECT_EQ(StorePut(none, 1, "alt.test"), 3);
+  EXPECT_EQ(StoreGet(none, 1, 10).status, 3);
 }
 
-TEST_F(StorePutGetTest, FetchWidths) {
-  ASSERT_EQ(SetUpStore(1, 4000, 10), 0);
-  ASSERT_EQ(Put(1, 1, "comp.sources"), 0);
-  ASSERT_EQ(Put(1, 2, "was here"), 0);
-  ASSERT_EQ(Put(1, 2, ""), 0);  // emptied
+TEST(StorePutGetTest, FetchWidths) {
+  StringStore store;
+  ASSERT_EQ(SetUpStore(store, 4000, 10), 0);
+  ASSERT_EQ(StorePut(store, 1, "comp.sources"), 0);
+  ASSERT_EQ(StorePut(store, 2, "was here"), 0);
+  ASSERT_EQ(StorePut(store, 2, ""), 0);  // emptied
   struct Case {
     std::int16_t index;
     std::size_t width;
     std::int32_t length;
-    std::string buffer;
+    std::string text;
   } cases[] = {
       {1, 0, 12, ""},      // empty buffer: stored length, no copy
       {1, 5, 5, "comp."},  // narrow
@@ -143,15 +136,15 @@ TEST_F(StorePutGetTest, FetchWidths) {
       {3, 4, 0, "    "},  // never stored
   };
   for (const Case& c : cases) {
-    const testing::Fetched f = Get(1, c.index, c.width);
+    const StoreFetch f = StoreGet(store, c.index, c.width);
     EXPECT_EQ(f.status, 0);
     EXPECT_EQ(f.length, c.length) << c.index << " " << c.width;
-    EXPECT_EQ(f.buffer, c.buffer) << c.index << " " << c.width;
+    EXPECT_EQ(f.text, c.text) << c.index << " " << c.width;
   }
-  EXPECT_TRUE(LayoutHolds(1));
+  EXPECT_TRUE(LayoutHolds(store));
 }
 
-TEST_F(StorePutGetTest, RecordMustLeaveAByteFree) {
+TEST(StorePutGetTest, RecordMustLeaveAByteFree) {
   // One chunk of each kind: a full 65,536-byte chunk, and a short one of 112.
   struct Case {
     std::int32_t heap;
@@ -164,22 +157,23 @@ TEST_F(StorePutGetTest, RecordMustLeaveAByteFree) {
       {112, 99, 10},
   };
   for (const Case& c : cases) {
-    testing::ReleaseStores();
+    StringStore store;
     std::int32_t freeBytes = 0;
-    ASSERT_EQ(SetUpStore(1, HeapStart(4) + c.heap, 4, &freeBytes), 0);
-    EXPECT_EQ(Put(1, 1, std::string(c.length, 'n')), c.status) << c.heap << " " << c.length;
+    ASSERT_EQ(SetUpStore(store, HeapStart(4) + c.heap, 4, &freeBytes), 0);
+    EXPECT_EQ(StorePut(store, 1, std::string(c.length, 'n')), c.status)
+        << c.heap << " " << c.length;
     std::vector<ChunkFacts> chunks;
-    ASSERT_TRUE(LayoutHolds(1, &chunks));
+    ASSERT_TRUE(LayoutHolds(store, &chunks));
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].freeBytes, c.status == 0 ? 1u : static_cast<unsigned>(freeBytes));
-    EXPECT_EQ(StoredValue(1, 1).size(), c.status == 0 ? c.length : 0u);
+    EXPECT_EQ(StoredValue(store, 1).size(), c.status == 0 ? c.length : 0u);
   }
 }
 
 // Random puts and fetches against a map, on stores small enough that
 // compaction runs often and puts fail with 10. GRPAUDIT_STORE_STEPS scales the
 // run (default 1: a few thousand steps).
-TEST_F(StoreModelTest, RandomOperationsMatchAMap) {
+TEST(StoreModelTest, RandomOperationsMatchAMap) {
   struct Config {
     const char* name;
     std::int16_t count;
@@ -196,12 +190,13 @@ TEST_F(StoreModelTest, RandomOperationsMatchAMap) {
 
   for (const Config& config : configs) {
     SCOPED_TRACE(config.name);
-    testing::ReleaseStores();
+    StringStore store;
     std::mt19937 random(20240611);
     std::int32_t initialFree = 0;
-    ASSERT_EQ(SetUpStore(3, HeapStart(config.count) + config.heap, config.count, &initialFree), 0);
+    ASSERT_EQ(SetUpStore(store, HeapStart(config.count) + config.heap, config.count, &initialFree),
+              0);
     std::vector<ChunkFacts> initial;
-    ASSERT_TRUE(LayoutHolds(3, &initial));
+    ASSERT_TRUE(LayoutHolds(store, &initial));
 
     std::map<std::int16_t, std::string> model;
     int failures = 0, compactions = 0;
@@ -215,11 +210,11 @@ TEST_F(StoreModelTest, RandomOperationsMatchAMap) {
       for (char& ch : text) ch = static_cast<char>(random() % 256);
 
       std::vector<ChunkFacts> before;
-      ASSERT_TRUE(LayoutHolds(3, &before));
+      ASSERT_TRUE(LayoutHolds(store, &before));
       unsigned mostFree = 0;
       for (const ChunkFacts& c : before) mostFree = std::max(mostFree, c.freeBytes);
 
-      const std::int16_t status = Put(3, index, text);
+      const std::int16_t status = StorePut(store, index, text);
       ASSERT_TRUE(status == 0 || (status == 10 && !text.empty())) << status;
       if (status == 10) ++failures;
       if (status == 0 && !text.empty() && mostFree <= text.size() + 3) ++compactions;
@@ -230,7 +225,7 @@ TEST_F(StoreModelTest, RandomOperationsMatchAMap) {
       }
 
       std::vector<ChunkFacts> after;
-      ASSERT_TRUE(LayoutHolds(3, &after));
+      ASSERT_TRUE(LayoutHolds(store, &after));
       ASSERT_EQ(after.size(), initial.size());
       for (std::size_t n = 0; n < after.size(); ++n) {
         ASSERT_EQ(after[n].endOffset, initial[n].endOffset);
@@ -238,13 +233,13 @@ TEST_F(StoreModelTest, RandomOperationsMatchAMap) {
       for (std::int16_t i = 0; i <= config.count; ++i) {
         const auto it = model.find(i);
         const std::string expected = it == model.end() ? "" : it->second;
-        ASSERT_EQ(StoredValue(3, i), expected) << "element " << i;
+        ASSERT_EQ(StoredValue(store, i), expected) << "element " << i;
         const std::size_t width = random() % (config.shortMax + 2);
-        const testing::Fetched f = Get(3, i, width);
+        const StoreFetch f = StoreGet(store, i, width);
         ASSERT_EQ(f.status, 0);
         const std::size_t taken = std::min(width, expected.size());
         ASSERT_EQ(f.length, static_cast<std::int32_t>(width == 0 ? expected.size() : taken));
-        ASSERT_EQ(f.buffer, expected.substr(0, taken) + std::string(width - taken, ' '));
+        ASSERT_EQ(f.text, expected.substr(0, taken) + std::string(width - taken, ' '));
       }
     }
     EXPECT_GT(failures, 0);

@@ -132,14 +132,14 @@ void RunPhases(ProgramState& state) {
   progress.PhaseStarted(logLine);
   progress.PhaseStarted(kPatienceLine);
   Spinner spinner(state.console, kSpinnerGlyphs, kSpinnerRow, kSpinnerColumn);
-  const ScanResult scan = ScanLog(state.platform, state.logPath, state.storeNumber, spinner);
+  const ScanResult scan = ScanLog(state.platform, state.logPath, state.store, spinner);
   state.groups = scan.groups;
   state.elementInHand = scan.lastElement;
   progress.PhaseDone(logLine);
   progress.PhaseDone(kPatienceLine);
 
   progress.PhaseStarted(kReportLine);
-  WriteReport(state.platform, state.boardName, state.groups);
+  WriteReport(state.platform, state.boardName, state.store, state.groups);
   progress.PhaseDone(kReportLine);
 
   progress.PhaseStarted(kFinalLine);
@@ -204,11 +204,7 @@ void ShutDown(ProgramState& state) {
   // A failure while ending still ends the run, and never as a success.
   try {
     state.services.CloseAllFiles();
-    if (state.storeNumber > 0) {
-      std::int16_t function = kStoreReleaseAll, status = 0, count = 0;
-      std::int32_t budget = 0;
-      StoreControl(function, state.storeNumber, budget, count, status);
-    }
+    StoreControl(state.store, kStoreReleaseAll, 0, 0);
     const int rows = ScreenRows(state.console);
     Console& console = state.console;
     console.SetScrollRegion(1, rows);

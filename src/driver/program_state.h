@@ -8,6 +8,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
 #include "logscan/group_collection.h"
+#include "store/string_store.h"
 
 namespace grpaudit {
 
@@ -30,8 +31,8 @@ struct ProgramState {
   bool trapArmed = false;  // failures now end on the error screen
   int exitStatus = 0;      // what ShutDown ends the process with
 
-  dos::TypedPath logPath;        // the log as the command line names it
-  std::int16_t storeNumber = 0;  // the newsgroup store, once it is set up
+  dos::TypedPath logPath;  // the log as the command line names it
+  StringStore store;       // the newsgroup store, once it is set up
   // The store element last worked on, which the error path shows with a
   // status that does not name its own.
   std::int16_t elementInHand = 0;

@@ -17,7 +17,6 @@ constexpr std::int32_t kPoolKept = 16384;
 // The shrink asks for one paragraph more than the store's budget: room for
 // the header that the block itself takes in the memory arena.
 constexpr std::int32_t kBlockHeader = 16;
-constexpr std::int16_t kNewsgroupStore = 1;
 constexpr int kPoolFailureRow = 22;
 constexpr std::string_view kPoolFailure = "Unable to use Setmem";
 
@@ -26,7 +25,7 @@ constexpr std::string_view kPoolFailure = "Unable to use Setmem";
 void SetUpStore(ProgramState& state) {
   dos::MemoryPool pool(state.platform);
   const std::int32_t size = pool.Size();
-  std::int32_t budget = size - kPoolKept;
+  const std::int32_t budget = size - kPoolKept;
   const std::int32_t after = pool.Change(-(budget + kBlockHeader));
   if (after != size - budget - kBlockHeader) {
     state.progress.ErrorLine(kPoolFailureRow, kPoolFailure);
@@ -34,10 +33,8 @@ void SetUpStore(ProgramState& state) {
     ShutDown(state);
   }
 
-  std::int16_t function = kStoreSetUp, store = kNewsgroupStore, count = kStoreElements, status = 0;
-  StoreControl(function, store, budget, count, status);
-  state.storeNumber = kNewsgroupStore;
-  CheckServiceStatus(status, kStoreElements);
+  CheckServiceStatus(StoreControl(state.store, kStoreSetUp, budget, kStoreElements).status,
+                     kStoreElements);
 }
 
 }  // namespace grpaudit

@@ -9,11 +9,11 @@ struct ProgramState;
 // The number of names the newsgroup store is set up for.
 inline constexpr std::int16_t kStoreElements = 5000;
 
-// Hands the memory pool beyond 16,384 bytes to the newsgroup store (store 1),
-// set up for elements up to kStoreElements, and records it in
-// state.storeNumber. A pool that cannot be shrunk ends the run with "Unable
-// to use Setmem" on row 22, status 1 and nothing released; a store that
-// cannot be set up throws a service Failure for element kStoreElements.
+// Hands the memory pool beyond 16,384 bytes to the newsgroup store,
+// state.store, set up for elements up to kStoreElements. A pool that cannot
+// be shrunk ends the run with "Unable to use Setmem" on row 22, status 1 and
+// nothing released; a store that cannot be set up throws a service Failure
+// for element kStoreElements.
 void SetUpStore(ProgramState& state);
 
 }  // namespace grpaudit

@@ -41,10 +41,7 @@ void GroupCollection::AppendGroup(std::int16_t element, std::string_view name,
   if (static_cast<std::uint64_t>(list_.maxNameLength) < std::min(length, kLongest)) {
     list_.maxNameLength = static_cast<std::int32_t>(std::min(length, kLongest));
   }
-  std::string text(name);
-  std::int16_t store = list_.storeNumber, index = element, status = 0;
-  StorePut(store, index, text, status);
-  CheckServiceStatus(status, element);
+  CheckServiceStatus(StorePut(store_, element, name), element);
 }
 
 }  // namespace grpaudit

@@ -14,10 +14,12 @@
 
 namespace grpaudit {
 
+class StringStore;
+
 class GroupCollection {
  public:
-  // Collects into store `storeNumber`, set up and empty.
-  explicit GroupCollection(std::int16_t storeNumber) { list_.storeNumber = storeNumber; }
+  // Collects into `store`, set up and empty, which outlives the collection.
+  explicit GroupCollection(StringStore& store) : store_(store) {}
 
   // Looks up `name` (not empty, no blank at either end) and returns its
   // element, storing it as the next one when it is new. A full store throws
@@ -60,6 +62,7 @@ class GroupCollection {
   std::int16_t AddGroup(std::string_view name);
   void AppendGroup(std::int16_t element, std::string_view name, std::uint64_t length);
 
+  StringStore& store_;
   GroupList list_;
   GroupIndex index_;
   std::int16_t lastElement_ = 1;

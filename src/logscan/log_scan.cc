@@ -49,12 +49,12 @@ class OpenLog {
 
 }  // namespace
 
-ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, std::int16_t storeNumber,
+ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
                    Spinner& spinner) {
   ScanResult result;
   WithFailureText("Problem reading " + logPath.dos, [&] {
     OpenLog log(platform, logPath);
-    GroupCollection groups(storeNumber);
+    GroupCollection groups(store);
     LogReader reader(platform, log.fd(), LogReader::kDefaultBlockSize,
                      [&groups](std::string_view name) { return groups.Hash(name); });
     GroupListSplitter splitter(groups, spinner);

@@ -44,11 +44,9 @@ std::string Heading(dos::Platform& platform, std::string_view boardName) {
   return text;
 }
 
-void SortGroups(const GroupList& groups) {
-  std::int16_t last = groups.count, store = groups.storeNumber, order = kSortAscending;
-  std::int16_t keyColumn = 1, status = 0;
-  std::int32_t keyLength = groups.maxNameLength;
-  StoreSort(last, store, order, keyColumn, keyLength, status);
+void SortGroups(StringStore& store, const GroupList& groups) {
+  const std::int16_t status =
+      StoreSort(store, groups.count, kSortAscending, 1, groups.maxNameLength);
   if (IsFailureStatus(status)) throw Failure::Explained(std::string(kWriteProblem), status);
 }
 
@@ -62,15 +60,16 @@ std::int16_t ReportIndent(std::size_t titleLength) {
   return room % 2 == 0 || half % 2 == 0 ? half : static_cast<std::int16_t>(half + 1);
 }
 
-void WriteReport(dos::Platform& platform, std::string_view boardName, const GroupList& groups) {
+void WriteReport(dos::Platform& platform, std::string_view boardName, StringStore& store,
+                 const GroupList& groups) {
   WithFailureText(kWriteProblem, [&] {
     ReplacingFile report(platform, std::string(kReportName));
     report.Write(Heading(platform, boardName));
-    SortGroups(groups);
+    SortGroups(store, groups);
 
     std::string text;
     for (std::int16_t element = 1; element <= groups.count; ++element) {
-      const std::string name = FetchGroup(groups, element);
+      const std::string name = FetchGroup(store, groups, element);
       if (name.empty()) continue;
       AddLine(text, name);
       if (text.size() >= kWriteChunk) {

@@ -22,8 +22,9 @@ namespace grpaudit {
 namespace dos {
 class Platform;
 }
+class StringStore;
 
-// The report phase: sorts the names of `groups` in their store and writes the
+// The report phase: sorts the names of `groups` in `store` and writes the
 // report for board `boardName`. The report is written without a name (or
 // under a random one) and renamed over GRPAUDIT.RPT only when it is complete,
 // with the earlier report's mode and owner; a failure leaves an earlier report
@@ -31,7 +32,8 @@ class Platform;
 // is refused (failure 70). File failures throw a platform Failure with the
 // text "Problem writing GRPAUDIT.RPT"; a failing sort an explained Failure
 // with that text and the sort's status; a failing fetch a service Failure.
-void WriteReport(dos::Platform& platform, std::string_view boardName, const GroupList& groups);
+void WriteReport(dos::Platform& platform, std::string_view boardName, StringStore& store,
+                 const GroupList& groups);
 
 // The blanks before the title of `titleLength` characters.
 std::int16_t ReportIndent(std::size_t titleLength);

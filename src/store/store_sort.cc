@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "store/block_layout.h"
-#include "store/store_table.h"
+#include "store/store_slot.h"
 
 namespace grpaudit {
 namespace {
@@ -105,23 +105,17 @@ class Sorter {
 
 }  // namespace
 
-void StoreSort(std::int16_t& last, std::int16_t& storeNumber, std::int16_t& order,
-               std::int16_t& keyColumn, std::int32_t& keyLength, std::int16_t& status) {
-  const store::StoreSlot* slot = store::FindSlot(storeNumber);
-  if (slot == nullptr || slot->blockUnits == 0) {
-    status = 3;
-    return;
-  }
+std::int16_t StoreSort(StringStore& store, std::int16_t last, std::int16_t order,
+                       std::int16_t keyColumn, std::int32_t keyLength) {
+  const store::StoreSlot& slot = store.slot_;
+  if (slot.blockUnits == 0) return 3;
   // Beyond the table the descriptors would be heap bytes or lie outside the
   // block altogether.
-  if (last > 0 && last >= slot->slotCount) {
-    status = 8;
-    return;
-  }
+  if (last > 0 && last >= slot.slotCount) return 8;
   // A column below 1 would start the key before the string.
   const std::size_t keyOffset = keyColumn > 1 ? static_cast<std::size_t>(keyColumn - 1) : 0;
   const std::size_t keyChars = keyLength > 0 ? static_cast<std::size_t>(keyLength) : 0;
-  const Sorter sorter(slot->View(), order == kSortDescending, keyOffset, keyChars);
+  const Sorter sorter(slot.View(), order == kSortDescending, keyOffset, keyChars);
 
   // The larger side waits and the smaller is sorted first, so each waiting
   // range is at least twice the next: 16 hold any 16-bit range.
@@ -144,7 +138,7 @@ void StoreSort(std::int16_t& last, std::int16_t& storeNumber, std::int16_t& orde
     if (waiting == 0) break;
     current = pending[--waiting];
   }
-  status = 0;
+  return 0;
 }
 
 }  // namespace grpaudit

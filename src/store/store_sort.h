@@ -5,21 +5,23 @@
 
 #include <cstdint>
 
+#include "store/string_store.h"
+
 namespace grpaudit {
 
 inline constexpr std::int16_t kSortAscending = 1;
 inline constexpr std::int16_t kSortDescending = 2;
 
-// Sorts elements 1 to `last` of store `storeNumber`. The key of an element
-// starts at character `keyColumn` (1 = the first; 0 counts as 1) and holds at
-// most `keyLength` characters (0 = to the end); an element without a value,
-// or shorter than keyColumn, has an empty key. Keys compare as unsigned
-// bytes, a prefix before its extensions. `order` kSortDescending sorts
-// descending, any other value ascending. Equal keys end in an order fixed by the partition
+// Sorts elements 1 to `last` of `store`. The key of an element starts at
+// character `keyColumn` (1 = the first; 0 counts as 1) and holds at most
+// `keyLength` characters (0 = to the end); an element without a value, or
+// shorter than keyColumn, has an empty key. Keys compare as unsigned bytes, a
+// prefix before its extensions. `order` kSortDescending sorts descending, any
+// other value ascending. Equal keys end in an order fixed by the partition
 // steps (not stable).
-// Status: 0 sorted; 3 store number outside 0-19 or store without a block;
-// 8 `last` above the store's highest index (nothing changes).
-void StoreSort(std::int16_t& last, std::int16_t& storeNumber, std::int16_t& order,
-               std::int16_t& keyColumn, std::int32_t& keyLength, std::int16_t& status);
+// Status: 0 sorted; 3 store without a block; 8 `last` above the store's
+// highest index (nothing changes).
+std::int16_t StoreSort(StringStore& store, std::int16_t last, std::int16_t order,
+                       std::int16_t keyColumn, std::int32_t keyLength);
 
 }  // namespace grpaudit

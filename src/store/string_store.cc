@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <span>
 
-#include "dos/string_argument.h"
 #include "store/block_layout.h"
-#include "store/store_table.h"
+#include "store/store_slot.h"
 
 namespace grpaudit {
 namespace {
@@ -35,24 +33,25 @@ void ReleaseBlock(StoreSlot& slot) {
   slot = StoreSlot{};
 }
 
-// Function 1 on `slot`; returns the status. A slot that is already set up is
-// released first, so a second set-up replaces the store.
-std::int16_t SetUp(StoreSlot& slot, std::int32_t& budget, std::int16_t count) {
+// Function 1 on `slot`; returns the status, and on success the heap's free
+// bytes. A slot that is already set up is released first, so a second set-up
+// replaces the store.
+StoreControlResult SetUp(StoreSlot& slot, std::int32_t budget, std::int16_t count) {
   ReleaseBlock(slot);
   const std::int64_t units = (static_cast<std::int64_t>(budget) + 15) / 16;
-  if (budget < 0 || units > store::kMaxBlockUnits) return 7;
+  if (budget < 0 || units > store::kMaxBlockUnits) return {7};
 
   const std::size_t blockSize = static_cast<std::size_t>(units) * store::kParagraph;
   slot.block.reset(new (std::nothrow) std::uint8_t[blockSize]);
-  if (!slot.block) return 1;
+  if (!slot.block) return {1};
   slot.blockUnits = static_cast<std::uint16_t>(units);
 
   // From here a failure keeps the block (function 5 gives it back) but leaves
   // slotCount 0, so nothing stores into a table that was never laid out.
-  if (count < 0 || count >= store::kMaxSlotCount) return 7;
+  if (count < 0 || count >= store::kMaxSlotCount) return {7};
   const std::size_t slotCount = static_cast<std::size_t>(count) + 1;
   const std::size_t tableAndWork = slotCount * store::kDescriptorSize + store::kWorkAreaSize;
-  if (tableAndWork >= static_cast<std::size_t>(budget)) return 7;
+  if (tableAndWork >= static_cast<std::size_t>(budget)) return {7};
 
   // The clear runs in whole words, one past the table and work area.
   const std::size_t cleared = (tableAndWork / 2 + 1) * 2;
@@ -60,7 +59,7 @@ std::int16_t SetUp(StoreSlot& slot, std::int32_t& budget, std::int16_t count) {
   const std::size_t heapStart =
       (cleared + store::kParagraph - 1) / store::kParagraph * store::kParagraph;
   const std::size_t heapSize = blockSize - heapStart;
-  if (heapSize < store::kChunkHeaderSize) return 7;
+  if (heapSize < store::kChunkHeaderSize) return {7};
 
   slot.heapStart = heapStart;
   const BlockView view = slot.View();
@@ -80,30 +79,14 @@ std::int16_t SetUp(StoreSlot& slot, std::int32_t& budget, std::int16_t count) {
     freeTotal += free;
   }
   slot.slotCount = static_cast<std::uint16_t>(slotCount);
-  budget = freeTotal;
-  return 0;
+  return {0, freeTotal};
 }
 
-std::int16_t ReleaseAll() {
-  for (std::int16_t number = 0; number < store::kStoreSlots; ++number) {
-    StoreSlot& slot = *store::FindSlot(number);
-    if (slot.blockUnits != 0) ReleaseBlock(slot);
-  }
+// The status of a put or get of `index`: 0 when the slot takes it.
+std::int16_t CheckAccess(const StoreSlot& slot, std::int16_t index) {
+  if (slot.slotCount == 0) return 3;
+  if (static_cast<std::uint16_t>(index) > slot.slotCount - 1) return 8;
   return 0;
-}
-
-// The slot for a put or get of `index`, or nullptr with `status` set.
-StoreSlot* UsableSlot(std::int16_t storeNumber, std::int16_t index, std::int16_t& status) {
-  StoreSlot* slot = store::FindSlot(storeNumber);
-  if (slot == nullptr || slot->slotCount == 0) {
-    status = 3;
-    return nullptr;
-  }
-  if (static_cast<std::uint16_t>(index) > slot->slotCount - 1) {
-    status = 8;
-    return nullptr;
-  }
-  return slot;
 }
 
 void ReleaseRecord(const BlockView& view, std::size_t index, const Descriptor& descriptor) {
@@ -146,7 +129,7 @@ std::uint8_t* Compact(const BlockView& view, std::size_t needed) {
 }
 
 void PlaceRecord(const BlockView& view, std::uint8_t* chunk, std::size_t index,
-                 std::span<const char> text) {
+                 std::string_view text) {
   const std::size_t free = FreeBytes(chunk);
   const std::size_t start = store::LoadWord(chunk + store::kEndOffsetField) - free;
   const std::size_t needed = text.size() + store::kRecordHeaderSize;
@@ -164,63 +147,42 @@ void PlaceRecord(const BlockView& view, std::uint8_t* chunk, std::size_t index,
 
 }  // namespace
 
-void StoreControl(std::int16_t& function, std::int16_t& storeNumber, std::int32_t& budget,
-                  std::int16_t& count, std::int16_t& status) {
+StoreControlResult StoreControl(StringStore& store, std::int16_t function, std::int32_t budget,
+                                std::int16_t count) {
   const auto code = static_cast<std::uint16_t>(function);
-  if (code < 1 || code > 8) {
-    status = -1;
-  } else if (code == kStoreSetUp && budget == 0) {
-    status = 6;
-  } else if (store::FindSlot(storeNumber) == nullptr) {
-    status = 3;
-  } else if (code == kStoreSetUp) {
-    status = SetUp(*store::FindSlot(storeNumber), budget, count);
-  } else if (code == kStoreReleaseAll) {
-    status = ReleaseAll();
-  } else {
-    status = 0;  // the remaining codes have no work to do
-  }
+  if (code < 1 || code > 8) return {-1};
+  if (code == kStoreSetUp && budget == 0) return {6};
+  if (code == kStoreSetUp) return SetUp(store.slot_, budget, count);
+  if (code == kStoreReleaseAll) ReleaseBlock(store.slot_);
+  return {0};  // the remaining codes have no work to do
 }
 
-void StorePut(std::int16_t& storeNumber, std::int16_t& index, std::string& text,
-              std::int16_t& status) {
-  StoreSlot* slot = UsableSlot(storeNumber, index, status);
-  if (slot == nullptr) return;
-  const BlockView view = slot->View();
+std::int16_t StorePut(StringStore& store, std::int16_t index, std::string_view text) {
+  if (const std::int16_t status = CheckAccess(store.slot_, index); status != 0) return status;
+  const BlockView view = store.slot_.View();
   const auto element = static_cast<std::size_t>(index);
   const Descriptor old = view.ReadDescriptor(element);
   if (old.offset != 0) ReleaseRecord(view, element, old);
-  status = 0;
-  const std::span<const char> characters = dos::GetStringArgument(text);
-  if (characters.empty()) return;
+  if (text.empty()) return 0;
 
-  const std::size_t needed = characters.size() + store::kRecordHeaderSize;
+  const std::size_t needed = text.size() + store::kRecordHeaderSize;
   std::uint8_t* chunk = view.Chunk(0);
   while (chunk != nullptr && FreeBytes(chunk) <= needed) chunk = NextChunk(view, chunk);
   if (chunk == nullptr) chunk = Compact(view, needed);
-  if (chunk == nullptr) {
-    status = 10;
-    return;
-  }
-  PlaceRecord(view, chunk, element, characters);
+  if (chunk == nullptr) return 10;
+  PlaceRecord(view, chunk, element, text);
+  return 0;
 }
 
-void StoreGet(std::int32_t& length, std::int16_t& storeNumber, std::int16_t& index,
-              std::string& buffer, std::int16_t& status) {
-  StoreSlot* slot = UsableSlot(storeNumber, index, status);
-  if (slot == nullptr) return;
-  const BlockView view = slot->View();
-  const Descriptor descriptor = view.ReadDescriptor(static_cast<std::size_t>(index));
-  status = 0;
-  const std::span<char> room = dos::GetStringArgument(buffer);
-  if (room.empty()) {
-    length = descriptor.length;
-    return;
-  }
-  const std::size_t taken = std::min<std::size_t>(descriptor.length, room.size());
-  if (taken > 0) std::memcpy(room.data(), view.Characters(descriptor), taken);
-  std::fill(room.begin() + static_cast<std::ptrdiff_t>(taken), room.end(), ' ');
-  length = static_cast<std::int32_t>(taken);
+StoreFetch StoreGet(const StringStore& store, std::int16_t index, std::size_t width) {
+  const StoreSlot& slot = store.Slot();
+  if (const std::int16_t status = CheckAccess(slot, index); status != 0) return {status, 0, {}};
+  const Descriptor descriptor = slot.View().ReadDescriptor(static_cast<std::size_t>(index));
+  if (width == 0) return {0, descriptor.length, {}};
+  const std::size_t taken = std::min<std::size_t>(descriptor.length, width);
+  StoreFetch fetch{0, static_cast<std::int32_t>(taken), std::string(width, ' ')};
+  if (taken > 0) std::memcpy(fetch.text.data(), slot.View().Characters(descriptor), taken);
+  return fetch;
 }
 
 }  // namespace grpaudit

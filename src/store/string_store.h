@@ -1,20 +1,21 @@
 #pragma once
-// The string array store: numbered arrays of strings, each kept in one block
-// of ordinary process memory laid out as a descriptor table, a 256-byte work
-// area and a heap of 64 KiB chunks (block_layout.h). Service routines take
-// every argument by reference and write their status into the last one
-// (0 = success).
+// The string array store: an array of strings kept in one block of ordinary
+// process memory, laid out as a descriptor table, a 256-byte work area and a
+// heap of 64 KiB chunks (block_layout.h). Its owner holds the StringStore;
+// the routines take values and return a status (0 = success), or a result
+// that carries one.
 //
-// Status values: -1 unknown function; 1 no block available; 3 bad store
-// number or store not set up; 5 a block was refused on release (never, with
-// process memory); 6 budget 0; 7 bad element count, table too large for the
-// budget, or a budget the store cannot handle (negative, over 1,048,560 bytes,
-// or no room left for a chunk); 8 index out of range; 10 no room even after
-// compaction.
+// Status values: -1 unknown function; 1 no block available; 3 store not set
+// up; 6 budget 0; 7 bad element count, table too large for the budget, or a
+// budget the store cannot handle (negative, over 1,048,560 bytes, or no room
+// left for a chunk); 8 index out of range; 10 no room even after compaction.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "store/store_slot.h"
 
 namespace grpaudit {
 
@@ -24,31 +25,58 @@ inline constexpr std::int16_t kStoreReleaseAll = 5;
 
 // The longest text an element can hold: a record and its header must leave a
 // byte free in a chunk. A put of anything longer fails with 10 (or with the
-// status of a bad store or index, which are checked first).
+// status of a store not set up or a bad index, which are checked first).
 inline constexpr std::size_t kLongestElement = 65521;
 
 // The most any store holds: its highest index, and the bytes of its block.
 inline constexpr std::int16_t kHighestIndexAllowed = 13049;
 inline constexpr std::int32_t kLargestBudget = 1048560;
 
-// function 1: set up store `storeNumber` (0-19) with `count` + 1 elements
-// (count 0 to 13,049) in a block of `budget` bytes; on success `budget`
-// becomes the heap's free bytes. Setting up a store that is set up already
-// replaces it. function 5: release every store. Codes 2-4 and 6-8 do nothing.
-void StoreControl(std::int16_t& function, std::int16_t& storeNumber, std::int32_t& budget,
-                  std::int16_t& count, std::int16_t& status);
+class StringStore;
+
+struct StoreControlResult {
+  std::int16_t status = 0;
+  // After a set-up that succeeded, the bytes the heap offers for records.
+  std::int32_t budget = 0;
+};
+
+// function 1: sets up `store` with `count` + 1 elements (count 0 to 13,049)
+// in a block of `budget` bytes, replacing what it held. function 5: releases
+// the store. Codes 2-4 and 6-8 do nothing. The block goes back when the
+// store is destroyed, too.
+StoreControlResult StoreControl(StringStore& store, std::int16_t function, std::int32_t budget,
+                                std::int16_t count);
 
 // Stores `text` as element `index`, replacing any earlier value; an empty
 // text leaves the element without a value, and so does a failure with 10.
 // Records go first-fit into the chunks; space of replaced values is reclaimed
 // by compaction only when no chunk has room.
-void StorePut(std::int16_t& storeNumber, std::int16_t& index, std::string& text,
-              std::int16_t& status);
+std::int16_t StorePut(StringStore& store, std::int16_t index, std::string_view text);
 
-// Copies element `index` into `buffer` in place (its length is the width),
-// cut or filled with blanks. `length` receives the characters taken, or the
-// stored length when the buffer is empty.
-void StoreGet(std::int32_t& length, std::int16_t& storeNumber, std::int16_t& index,
-              std::string& buffer, std::int16_t& status);
+struct StoreFetch {
+  std::int16_t status = 0;
+  // The characters taken, or the stored length when `width` is 0.
+  std::int32_t length = 0;
+  std::string text;  // `width` characters: the element's, cut or filled with blanks
+};
+
+// Element `index`, `width` characters wide.
+StoreFetch StoreGet(const StringStore& store, std::int16_t index, std::size_t width);
+
+// One store. It starts without a block; it can be moved, not copied.
+class StringStore {
+ public:
+  // The block and where its parts lie, read-only: for checks of its bytes.
+  const store::StoreSlot& Slot() const { return slot_; }
+
+ private:
+  friend StoreControlResult StoreControl(StringStore&, std::int16_t, std::int32_t, std::int16_t);
+  friend std::int16_t StorePut(StringStore&, std::int16_t, std::string_view);
+  // store_sort.h
+  friend std::int16_t StoreSort(StringStore&, std::int16_t, std::int16_t, std::int16_t,
+                                std::int32_t);
+
+  store::StoreSlot slot_;
+};
 
 }  // namespace grpaudit

@@ -1,6 +1,5 @@
 #pragma once
-// The store module's process-wide table of 20 slots. Only the store's own
-// routines touch it; tests read it through store_view.h.
+// What one store holds: its block, and where the parts of the block lie.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +9,6 @@
 
 namespace grpaudit::store {
 
-inline constexpr int kStoreSlots = 20;
-
 struct StoreSlot {
   std::uint16_t blockUnits = 0;  // block size in 16-byte units; 0: no block
   std::uint16_t slotCount = 0;   // elements (highest index + 1); 0: not usable
@@ -20,8 +17,5 @@ struct StoreSlot {
 
   BlockView View() const { return BlockView(block.get(), heapStart); }
 };
-
-// The slot of `storeNumber`, or nullptr when it is outside 0 to 19.
-StoreSlot* FindSlot(std::int16_t storeNumber);
 
 }  // namespace grpaudit::store
