@@ -1,8 +1,9 @@
 // Any bytes as a wcGATE log, read by the log reader and split into names
 // that go to the distinct collection, as the scan does. The first four bytes
-// choose how: the reader's block size, the store's size (the program's, or
-// a small one that fills up after a few names), whether the file can seek,
-// and how short the platform's reads are. The log itself is held in memory
+// choose how: the reader's read size, the store's size (the program's, or
+// a small one that fills up after a few names), the longest line held whole
+// (the program's, or a short one, so that long lines stream), and how short
+// the platform's reads are. The log itself is held in memory
 // behind a platform that serves only reads.
 //
 // Checks: nothing crashes; the collection, the last element, the spinner and
@@ -38,8 +39,7 @@ constexpr int kLogFd = 1000;
 // The log in memory, at descriptor kLogFd.
 class MemoryLog : public testing::FakePlatform {
  public:
-  MemoryLog(std::string_view bytes, bool seekable, std::size_t readCap)
-      : bytes_(bytes), seekable_(seekable), readCap_(readCap) {}
+  MemoryLog(std::string_view bytes, std::size_t readCap) : bytes_(bytes), readCap_(readCap) {}
 
   int CreateTemporary(int&) override {
     Check(false, "no temporary file");
@@ -56,25 +56,17 @@ class MemoryLog : public testing::FakePlatform {
     position_ += got;
     return 0;
   }
-  // A seekable log is a file on a disk: read at offsets, from threads.
-  bool ReadNeverWaits(int fd) override { return fd == kLogFd && seekable_; }
-  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
-             std::size_t& got) override {
-    Check(fd == kLogFd && seekable_, "reads at an offset only a file");
-    const std::size_t from = std::min<std::uint64_t>(offset, bytes_.size());
-    got = std::min(size, bytes_.size() - from);
-    std::memcpy(buffer, bytes_.data() + from, got);
+  int WaitForInput(int, double, bool& ready) override {
+    ready = true;
     return 0;
   }
   int Seek(int, std::int64_t) override {
-    Check(seekable_, "no seek in a pipe");
     Check(false, "the log is read once");
     return ESPIPE;
   }
 
  private:
   std::string_view bytes_;
-  bool seekable_;
   std::size_t readCap_;
   std::size_t position_ = 0;
 };
@@ -116,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace grpaudit;
   using fuzz::Check;
   if (size < 4) return 0;
-  const std::size_t blockSize = 1 + (data[0] | (data[1] & 0x1F) << 8);
-  const bool seekable = (data[3] & 1) != 0;
+  const std::size_t readSize = 1 + (data[0] | (data[1] & 0x1F) << 8);
+  const std::size_t longLine = (data[3] & 1) != 0 ? 1 + (data[1] >> 5) * 40 : LogReader::kLongLine;
   const std::size_t readCap = data[3] >> 1 == 0 ? SIZE_MAX : data[3] >> 1;
   const std::string_view log(reinterpret_cast<const char*>(data) + 4, size - 4);
   constexpr char kGlyphs[] = "\\|/-";
 
   // The scan as the program runs it.
-  fuzz::MemoryLog file(log, seekable, readCap);
+  fuzz::MemoryLog file(log, readCap);
   testing::Harness h;
   Spinner spinner(h.console, kGlyphs, 13, 60);
   StringStore store = fuzz::SetUpStore(data[2]);
@@ -131,9 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Outcome scan;
   try {
     GroupListSplitter splitter(groups, spinner);
-    LogReader reader(file, fuzz::kLogFd, blockSize,
-                     [&groups](std::string_view name) { return groups.Hash(name); });
-    reader.Read(splitter);
+    LogReader reader(file, fuzz::kLogFd, readSize, longLine);
+    reader.Read(splitter, [&spinner] { return spinner.ShowIfDue(); });
   } catch (const Failure& failure) {
     Check(failure.number == 0 && failure.text.empty(), "only the store fails");
     scan = fuzz::FailedWith(failure);

@@ -2,8 +2,7 @@
 # Everything from a fresh machine: packages, the Windows build (build-win,
 # mingw-w64) with its unit tests under wine, the Linux build and every test,
 # the Windows end-to-end runs among them; then the whole suite again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), the
-# scan's tests with ThreadSanitizer (build-tsan), the .deb
+# with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), the .deb
 # (built from build/) and the Windows .zip (from build-win), each listed, and
 # each fuzz target for a short while (build-fuzz, clang). Whatever build/ held before, the tests
 # are configured on, and a suite in which ctest finds no test fails.
@@ -61,15 +60,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-exitcode=86:detect_leaks=1:strict_string_che
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-exitcode=87:print_stacktrace=1:halt_on_error=1}
 run_suite build-asan -DGRPAUDIT_SANITIZE=ON -DGRPAUDIT_WINDOWS_EXE=
 
-# The threads that read a log on a disk, under ThreadSanitizer: the tests of
-# the scan, which read many logs each with their threads.
-BUILD_DIR=build-tsan scripts/build.sh -DBUILD_TESTING=ON -DGRPAUDIT_SANITIZE=OFF -DGRPAUDIT_FUZZ=OFF \
-  -DGRPAUDIT_SANITIZE_THREADS=ON -DGRPAUDIT_WINDOWS_EXE=
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=88} \
-  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j"$jobs" \
-  -R '^(LogReaderTest|GroupListSplitterTest|SplitGroupListTest|ScanLogTest|SpinnerTest)\.' |
-  tee build-tsan/ctest.log
-ctest_logs+=("build-tsan/ctest.log")
 
 check_package
 check_windows_package

@@ -67,11 +67,8 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("Read", "")) return e;
     return real().Read(fd, buffer, size, got);
   }
-  bool ReadNeverWaits(int fd) override { return real().ReadNeverWaits(fd); }
-  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
-             std::size_t& got) override {
-    if (int e = Fault("Read", "")) return e;
-    return real().ReadAt(fd, offset, buffer, size, got);
+  int WaitForInput(int fd, double seconds, bool& ready) override {
+    return real().WaitForInput(fd, seconds, ready);
   }
   int Seek(int fd, std::int64_t position) override {
     if (int e = Fault("Seek", "")) return e;

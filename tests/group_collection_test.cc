@@ -144,8 +144,9 @@ TEST(GroupIndexTest, NamesDifferingInOneByteAreDifferent) {
 }
 
 // Names from strangers may be chosen to collide: a hash that let the last
-// bytes of a long name go unheard put all of these into one run of slots, so
-// that every look-up read thousands of them.
+// bytes of a long name go unheard would put all of these into one run of
+// slots, so that every look-up read thousands of them. The slot a look-up
+// begins at comes from the hash's low bits.
 TEST(GroupIndexTest, NamesDifferingOnlyInTheirLastBytesSpreadOut) {
   GroupIndex index;
   std::vector<std::string> names;
@@ -155,20 +156,19 @@ TEST(GroupIndexTest, NamesDifferingOnlyInTheirLastBytesSpreadOut) {
                       static_cast<char>('0' + y));
     }
   }
+  std::vector<bool> used(16384);
+  std::size_t distinct = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     index.Add(names[i], static_cast<std::int16_t>(i + 1));
+    const std::uint32_t slot = index.Hash(names[i]) & (used.size() - 1);
+    distinct += !used[slot];
+    used[slot] = true;
   }
-  std::size_t most = 0, total = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
     ASSERT_EQ(index.Find(names[i]), static_cast<std::int16_t>(i + 1));
-    const std::size_t probes = index.Probes(names[i]);
-    most = std::max(most, probes);
-    total += probes;
   }
-  // Linear probing's longest run at this load reaches the 80s now and then
-  // with a good hash (3000 seeds: at most 88); the fault reads thousands.
-  EXPECT_LT(most, 200u);
-  EXPECT_LT(total, names.size() * 2);  // one or two slots a look-up on average
+  // 5,000 names into 16,384 slots: about 4,300 distinct with a good hash.
+  EXPECT_GT(distinct, 4000u);
 }
 
 std::string Numbered(int n) { return "news.group." + std::to_string(n); }

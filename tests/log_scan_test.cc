@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "failure/failure.h"
 #include "fakes.h"
 #include "log_fixtures.h"
+#include "logscan/block_search.h"
 #include "logscan/group_collection.h"
 #include "logscan/log_reader.h"
 #include "logscan/split_group_list.h"
@@ -37,34 +39,57 @@ using testing::TempTree;
 
 const std::string M(kNotExistMarker);
 
+// GRPAUDIT_SEARCH_TIER (avx2, sse2 or bytewise) makes every search of the
+// run use that tier, so that each is tested whatever the processor has; a
+// tier this processor lacks skips the run.
+class SearchTierEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* wanted = std::getenv("GRPAUDIT_SEARCH_TIER");
+    if (wanted == nullptr || *wanted == '\0') return;
+    const std::string name = wanted;
+    const SearchTier tier = name == "avx2"   ? SearchTier::kAvx2
+                            : name == "sse2" ? SearchTier::kSse2
+                                             : SearchTier::kBytewise;
+    ASSERT_TRUE(name == "avx2" || name == "sse2" || name == "bytewise") << name;
+    if (!UseSearchTier(tier)) GTEST_SKIP() << "no " << name << " search here";
+    ASSERT_EQ(ActiveSearchTier(), tier);
+  }
+};
+[[maybe_unused]] const ::testing::Environment* const kSearchTier =
+    ::testing::AddGlobalTestEnvironment(new SearchTierEnvironment);
+
+// The log read as a pipe gives it: each read returns a piece of its own
+// length, from 1 byte to all that was asked, and the log cannot seek.
+class PipePlatform : public FakePlatform {
+ public:
+  explicit PipePlatform(unsigned seed = 1) : random_(seed) {}
+  int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+    return FakePlatform::Read(fd, buffer, 1 + random_() % size, got);
+  }
+  int Seek(int, std::int64_t) override { return ESPIPE; }
+
+ private:
+  std::mt19937 random_;
+};
+
+// The reports of the log at `path`, read `readSize` bytes at most a read,
+// with lines of up to `longLine` bytes held whole.
 std::vector<std::string> ReadReports(FakePlatform& platform, const std::string& path,
-                                     std::size_t blockSize) {
+                                     std::size_t readSize,
+                                     std::size_t longLine = LogReader::kLongLine) {
   int fd = -1;
   EXPECT_EQ(platform.OpenRead(path, fd), 0);
   testing::ReportCollector collector;
-  LogReader reader(platform, fd, blockSize);
+  LogReader reader(platform, fd, readSize, longLine);
   reader.Read(collector);
   platform.Close(fd);
   return collector.reports;
 }
 
-// The real files, but the log (the file opened for reading) cannot seek, as
-// a pipe.
-class PipePlatform : public FakePlatform {
- public:
-  int OpenRead(const std::string& path, int& fd) override {
-    const int error = FakePlatform::OpenRead(path, fd);
-    if (error == 0) logFd_ = fd;
-    return error;
-  }
-  int Seek(int fd, std::int64_t position) override {
-    return fd == logFd_ ? ESPIPE : FakePlatform::Seek(fd, position);
-  }
-  bool ReadNeverWaits(int fd) override { return fd != logFd_ && FakePlatform::ReadNeverWaits(fd); }
-
- private:
-  int logFd_ = -1;
-};
+// The caps on a line held whole that the tests read with: the program's, and
+// short ones, so that lines stream.
+constexpr std::size_t kLongLines[] = {LogReader::kLongLine, 1, 2, 20, 21, 40};
 
 struct LineCase {
   const char* rule;
@@ -100,24 +125,26 @@ const LineCase kLineCases[] = {
 };
 // clang-format on
 
-TEST(LogReaderTest, LineRulesWhereverTheBlocksEnd) {
+TEST(LogReaderTest, LineRulesWhereverTheReadsEnd) {
   TempTree tree;
   FakePlatform platform;
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.rule);
     EXPECT_EQ(ReferenceReports(c.log), c.reports);
     const std::string path = tree.File("log", c.log).string();
-    for (std::size_t block = 1; block <= c.log.size() + 1; ++block) {
-      ASSERT_EQ(ReadReports(platform, path, block), c.reports) << "block " << block;
+    for (std::size_t longLine : kLongLines) {
+      for (std::size_t read = 1; read <= c.log.size() + 1; ++read) {
+        ASSERT_EQ(ReadReports(platform, path, read, longLine), c.reports)
+            << "read " << read << ", long line " << longLine;
+      }
     }
   }
 }
 
 // Random logs built from the pieces that matter (line ends, NULs, Ctrl-Z,
 // parts of the marker, the pair the search looks for, whole lines and runs
-// of NULs that a file on a disk is thinned of), read in blocks of every kind
-// of size, from a file on a disk and from a pipe: always what the plain
-// reading gives.
+// of NULs), read in pieces of every kind of size, as a file and through a
+// pipe, held whole or streamed: always what the plain reading gives.
 TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
   const std::vector<std::string> pieces = {"\r",
                                            "\n",
@@ -142,7 +169,7 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
                                            "\x1A"};
   std::mt19937 random(5);
   TempTree tree;
-  FakePlatform seekable;
+  FakePlatform file;
   PipePlatform pipe;
   for (int round = 0; round < 300; ++round) {
     std::string log;
@@ -154,15 +181,20 @@ TEST(LogReaderTest, AgreesWithThePlainReadingOnRandomLogs) {
     }
     const std::vector<std::string> expected = ReferenceReports(log);
     const std::string path = tree.File("log", log).string();
-    for (std::size_t block : {1, 2, 3, 7, 20, 21, 22, 33, 64, 4096}) {
-      ASSERT_EQ(ReadReports(seekable, path, block), expected) << round << "/" << block;
-      ASSERT_EQ(ReadReports(pipe, path, block), expected) << round << "/" << block;
+    for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1}, std::size_t{21}}) {
+      for (std::size_t read : {1, 2, 3, 7, 20, 21, 22, 33, 64, 4096}) {
+        ASSERT_EQ(ReadReports(file, path, read, longLine), expected)
+            << round << "/" << read << "/" << longLine;
+        ASSERT_EQ(ReadReports(pipe, path, read, longLine), expected)
+            << round << "/" << read << "/" << longLine;
+      }
     }
   }
 }
 
 // Long lines from a pipe: read once, with no seek and no file written, so
-// the late marker's list comes from what streamed past.
+// the late marker's list comes from what streamed past, or from the line
+// held whole.
 TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
   // The line's text from its third character on, and the line itself.
   const std::string kept = " " + std::string(100, 'y') + "\n\r(" + std::string(60, 'z');
@@ -183,74 +215,19 @@ TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(ReferenceReports(c.log), c.reports);
     const std::string path = tree.File("log", c.log).string();
-    for (std::size_t block : {1, 7, 64}) {
-      PipePlatform pipe;
-      int others = 0;
-      pipe.fault = [&](std::string_view operation, const std::string&) {
-        others += operation != "OpenRead" && operation != "Read" && operation != "Close";
-        return 0;
-      };
-      EXPECT_EQ(ReadReports(pipe, path, block), c.reports) << "block " << block;
-      EXPECT_EQ(others, 0);
-    }
-  }
-}
-
-// A file on a disk whose reads fail from `failFrom` on.
-class FailingDisk : public FakePlatform {
- public:
-  explicit FailingDisk(std::uint64_t failFrom) : failFrom_(failFrom) {}
-  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
-             std::size_t& got) override {
-    if (offset >= failFrom_) return EIO;
-    return FakePlatform::ReadAt(fd, offset, buffer, size, got);
-  }
-
- private:
-  std::uint64_t failFrom_;
-};
-
-// Threads read the blocks of a file on a disk in no fixed order; the reader
-// still takes them in order: every line before a failing block, then its
-// failure, and nothing of what lies past a Ctrl-Z.
-TEST(LogReaderTest, AFileOnADiskIsTakenInOrderWhateverOrderItsBlocksAreReadIn) {
-  constexpr std::size_t kBlock = 64;
-  std::string log;
-  std::vector<std::string> lines;
-  for (int i = 0; i < 200; ++i) {
-    std::string line = "* g" + std::to_string(i) + M;
-    line.resize(kBlock - 2, 'p');
-    log += line + "\r\n";  // one line a block
-    lines.push_back("g" + std::to_string(i) + " ");
-  }
-  std::string stopped = log;
-  stopped[40 * kBlock + 10] = '\x1A';
-  TempTree tree;
-  const std::string path = tree.File("log", log).string();
-  const std::string stoppedPath = tree.File("stopped", stopped).string();
-  const auto upTo = [&](std::size_t count) {
-    return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(count));
-  };
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE(round);
-    FailingDisk failing(150 * kBlock);
-    int fd = -1;
-    ASSERT_EQ(failing.OpenRead(path, fd), 0);
-    testing::ReportCollector collector;
-    {
-      LogReader reader(failing, fd, kBlock);
-      try {
-        reader.Read(collector);
-        ADD_FAILURE() << "the failing read is not seen";
-      } catch (const Failure& failure) {
-        EXPECT_EQ(failure.number, dos::FailureNumberForErrno(EIO));
+    for (std::size_t longLine : {LogReader::kLongLine, std::size_t{50}}) {
+      for (std::size_t read : {1, 7, 64}) {
+        PipePlatform pipe;
+        int others = 0;
+        pipe.fault = [&](std::string_view operation, const std::string&) {
+          others += operation != "OpenRead" && operation != "Read" && operation != "Close";
+          return 0;
+        };
+        EXPECT_EQ(ReadReports(pipe, path, read, longLine), c.reports)
+            << "read " << read << ", long line " << longLine;
+        EXPECT_EQ(others, 0);
       }
     }
-    failing.Close(fd);
-    EXPECT_EQ(collector.reports, upTo(150));
-
-    FailingDisk past(41 * kBlock);
-    EXPECT_EQ(ReadReports(past, stoppedPath, kBlock), upTo(40));
   }
 }
 
@@ -339,7 +316,8 @@ TEST(LogReaderTest, ALongLineCostsNoMemoryWhereverItsMarkerIs) {
     LengthSink sink;
     LogReader reader(log, fd);
     reader.Read(sink);
-    EXPECT_LT(testing::LargestAllocation(), std::size_t{1} << 20);
+    // The buffer, which holds lines of up to a mebibyte whole.
+    EXPECT_LT(testing::LargestAllocation(), std::size_t{2} << 20);
     ASSERT_EQ(sink.reports.size(), markerAt == 0 ? 1u : 2u);
     if (markerAt != 0) {
       EXPECT_EQ(sink.reports[0].first, markerAt - 2);
@@ -357,6 +335,12 @@ std::vector<std::string> Stored(const StringStore& store, const GroupList& group
 }
 
 constexpr char kSpinnerGlyphs[] = "\\|/-";
+
+// Hands on every name of `list`, the list text of a line that counts.
+void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner) {
+  GroupListSplitter splitter(groups, spinner);
+  splitter.Counted(list);
+}
 
 TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
   const struct {
@@ -464,10 +448,12 @@ Collected Outcome(const Harness& h, const StringStore& store, const GroupCollect
   return c;
 }
 
-// The log read through the reader in blocks of `block` and split as it
-// streams, into a store that `setUp` gives.
-Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t block,
-                   const std::function<StringStore()>& setUp) {
+// The log read through the reader, `read` bytes at most a read with lines of
+// up to `longLine` bytes held whole, and split as it comes, into a store
+// that `setUp` gives.
+Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t read,
+                   const std::function<StringStore()>& setUp,
+                   std::size_t longLine = LogReader::kLongLine) {
   Harness h;
   Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
   StringStore store = setUp();
@@ -477,9 +463,7 @@ Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t 
   std::optional<Failure> failure;
   try {
     GroupListSplitter splitter(groups, spinner);
-    // As the scan reads: a file on a disk comes with its lines cut.
-    LogReader reader(platform, fd, block,
-                     [&groups](std::string_view name) { return groups.Hash(name); });
+    LogReader reader(platform, fd, read, longLine);
     reader.Read(splitter);
   } catch (const Failure& thrown) {
     failure = thrown;
@@ -572,8 +556,11 @@ TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
     SCOPED_TRACE(c.name);
     const std::string path = tree.File("log", c.log).string();
     const Collected expected = OneByOne(c.log, store);
-    for (std::size_t block : {7, 4096, 65536}) {
-      EXPECT_EQ(Streamed(platform, path, block, store), expected) << "block " << block;
+    for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1000}}) {
+      for (std::size_t read : {7, 4096, 65536}) {
+        EXPECT_EQ(Streamed(platform, path, read, store, longLine), expected)
+            << "read " << read << ", long line " << longLine;
+      }
     }
   }
   EXPECT_EQ(OneByOne(cases[0].log, store).status, 10);
@@ -582,11 +569,78 @@ TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
   // its size.
   LongLineLog log(256u << 20, (256u << 20) - 100);
   testing::ResetLargestAllocation();
-  const Collected huge = Streamed(log, "log", LogReader::kDefaultBlockSize, store);
+  const Collected huge = Streamed(log, "log", LogReader::kReadSize, store);
   EXPECT_LT(testing::LargestAllocation(), std::size_t{4} << 20);
   EXPECT_EQ(huge.status, 10);
   EXPECT_EQ(huge.element, 1);
   EXPECT_EQ(huge.maxNameLength, (256 << 20) - 100 - 3);
+}
+
+// Logs that put the edge of a read, or of the part of a line held whole, where
+// a fault once went unseen: each gives what handing its names on one by one
+// gives, wherever its reads end, held whole or streamed, as a file and
+// through a pipe.
+TEST(GroupListSplitterTest, WhereverReadsAndLongLinesEnd) {
+  const auto store = testing::NewsgroupStore;
+  const std::string A40k(40000, 'A'), B(25500, 'B'), A70k(70000, 'A');
+  const std::vector<std::size_t> every;  // every read size up to the log's
+  const struct {
+    const char* name;
+    std::string log;
+    std::vector<std::string> names;  // what is stored
+    std::int16_t status;             // and the failure that ends the run
+    std::vector<std::size_t> reads;
+  } cases[] = {
+      {"blanks and commas for the 16 characters after a comma",
+       "xxa," + std::string(40, ' ') + "b" + M + "Z",
+       {"a", "b"},
+       0,
+       every},
+      {"a name too long to store, with blanks and a NUL inside",
+       "xx" + A40k + std::string(100, ' ') + "\0"s + B + ", end" + M + "Z",
+       {},
+       10,
+       {7, 4096, 40001, 40050, 40102, 65536}},
+      {"a long name in a line that does not count, then a counting line",
+       "xx" + A70k + "," + std::string(30, 'q') + "\0\r\n"s +
+           "xxfoo, bar, bazzzzzzzzzzzzzzzzz,\0"s + " end" + M + "Z",
+       {"foo", "bar", "bazzzzzzzzzzzzzzzzz", "end"},
+       0,
+       {7, 4096, 70003, 70033, 65536}},
+      {"an LF ends a read and a CR begins the next: the CR is the line's",
+       "xxab" + M + "X\n\rxxcd" + M + "Y\r\n",
+       {"ab"},
+       0,
+       every},
+      {"a read ends inside a line, then CR CR and a counting line",
+       "xxnoise\r\rxxcd" + M + "Z\r\n",
+       {"cd"},
+       0,
+       every},
+  };
+  TempTree tree;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tree.File("log", c.log).string();
+    const Collected expected = OneByOne(c.log, store);
+    ASSERT_EQ(expected.names, c.names);
+    ASSERT_EQ(expected.status, c.status);
+    std::vector<std::size_t> reads = c.reads;
+    for (std::size_t read = 1; reads.empty() || read <= c.log.size(); ++read) {
+      if (c.reads.empty()) reads.push_back(read);
+      if (read > c.log.size()) break;
+    }
+    for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1}, std::size_t{1000}}) {
+      for (std::size_t read : reads) {
+        FakePlatform file;
+        PipePlatform pipe(static_cast<unsigned>(read));
+        ASSERT_EQ(Streamed(file, path, read, store, longLine), expected)
+            << "read " << read << ", long line " << longLine;
+        ASSERT_EQ(Streamed(pipe, path, read, store, longLine), expected)
+            << "pipe, read " << read << ", long line " << longLine;
+      }
+    }
+  }
 }
 
 // A line of more distinct names than the store holds: the 5,001st ends the
@@ -600,7 +654,9 @@ TEST(GroupListSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
   for (const std::string& log : {CountingLine(names), "* " + names + "\r\n" + CountingLine("a")}) {
     const std::string path = tree.File("log", log).string();
     const Collected expected = OneByOne(log, store);
-    EXPECT_EQ(Streamed(platform, path, 4096, store), expected);
+    for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1000}}) {
+      EXPECT_EQ(Streamed(platform, path, 4096, store, longLine), expected) << longLine;
+    }
   }
   EXPECT_EQ(OneByOne(CountingLine(names), store).element, 5001);
   EXPECT_EQ(OneByOne(CountingLine(names), store).status, 8);

@@ -38,6 +38,9 @@ class Console {
   void Flush();
   // Tells the display that the model changed; it may defer the drawing.
   void Changed() { display_.Show(model_, false); }
+  // Draws what changed if its drawing is due (Display::ShowIfDue); gives the
+  // seconds until a change not drawn yet falls due, or 0.
+  double ShowIfDue() { return display_.ShowIfDue(model_); }
 
  private:
   void LineFeed();

@@ -24,6 +24,13 @@ class Display {
   // Brings the display up to date with page 0 of `model`. Unless `now`, it
   // may defer the drawing to keep frequent updates cheap.
   virtual void Show(const ScreenModel& model, bool now) = 0;
+  // Draws a deferred change of `model` if its drawing is due, and at once
+  // what a resize or a resume needs; never waits. Gives the seconds until a
+  // change not drawn yet falls due, or 0 when nothing waits to be drawn.
+  virtual double ShowIfDue(const ScreenModel& model) {
+    Show(model, false);
+    return 0;
+  }
 
   // Waits up to `milliseconds` for a key; true when one is waiting. The key
   // is not taken.

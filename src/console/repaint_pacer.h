@@ -21,6 +21,9 @@ class RepaintPacer {
   bool Changed() { return --untilReading_ <= 0; }
   // The clock reads `now` (seconds): true when a repaint is due.
   bool Due(double now);
+  // The seconds from `now` until a deferred repaint is allowed; 0 or less
+  // when it is allowed now.
+  double WaitBeforeRepaint(double now) const { return lastPaint_ + kRepaintInterval - now; }
   // The screen was drawn at `now`, deferred or not.
   void Painted(double now) { lastPaint_ = now; }
 

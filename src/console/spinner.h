@@ -2,9 +2,10 @@
 // The spinner beside the patience line: each Turn moves on to the next of its
 // glyphs, and Show writes the one reached into its cell of text memory. It
 // is turned once per name of the log, millions of times a second, so a turn
-// only counts, and the scan shows the glyph once per line of names: the
-// display draws at most 20 times a second, so no drawing could tell the
-// difference. In plain mode, where nothing shows it, Show does nothing.
+// only counts, and the scan shows the glyph once per line of names. The
+// cell reaches the terminal when the scan asks for the screen to be brought
+// up to date, after every read of the log. In plain mode, where nothing
+// shows it, Show does nothing.
 
 #include <cstdint>
 #include <string>
@@ -43,21 +44,19 @@ class Spinner {
     if (step_ >= round) step_ -= round;
     moved_ = true;
   }
-  // Shows the glyph of the last turn, if it moved since it was last shown.
-  // The cell changes at once; the display hears of it every few shows, as
-  // it draws at most 20 times a second anyway, and whatever is drawn next
-  // takes the cell along.
+  // Writes the glyph of the last turn into its cell, if it moved since it
+  // was last shown. The terminal hears of it at the next ShowIfDue.
   void Show() {
     if (!moved_) return;
     moved_ = false;
     ScreenModel& model = console_.Model();
     model.At(0, row_, column_).character = static_cast<std::uint8_t>(glyphs_[step_]);
     model.Touch();
-    if (++unheard_ >= kShowsPerChange) {
-      unheard_ = 0;
-      console_.Changed();
-    }
   }
+  // Brings the terminal up to date with the cell, and whatever else
+  // changed, when a drawing is due (Console::ShowIfDue); gives the seconds
+  // until one is, or 0.
+  double ShowIfDue() { return console_.ShowIfDue(); }
 
  private:
   Console& console_;
@@ -66,9 +65,7 @@ class Spinner {
   int column_;
   bool shown_;
   bool moved_ = false;
-  static constexpr int kShowsPerChange = 16;
-  int unheard_ = kShowsPerChange - 1;  // the first show is heard
-  std::size_t step_;                   // the glyph shown last; the first turn shows the first
+  std::size_t step_;  // the glyph shown last; the first turn shows the first
 };
 
 }  // namespace grpaudit

@@ -332,6 +332,24 @@ class TerminalDisplay final : public Display {
     WriteAll(out_.data(), out_.size());
   }
 
+  double ShowIfDue(const ScreenModel& model) override {
+    if (finished_) return 0;
+    model_ = &model;
+    if (CatchUp() || away_) return 0;
+    if (started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
+        model.cursorColumn == paintedColumn_) {
+      return 0;
+    }
+    if (started_) {
+      const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
+      if (wait > 0) return wait;
+    }
+    out_.clear();
+    Paint(model);
+    WriteAll(out_.data(), out_.size());
+    return 0;
+  }
+
   bool WaitForKey(int milliseconds) override {
     CatchUp();
     if (!keyboard_ || away_) {

@@ -364,6 +364,24 @@ class ConsoleDisplay final : public Display {
     Paint(model);
   }
 
+  double ShowIfDue(const ScreenModel& model) override {
+    if (finished_) return 0;
+    model_ = &model;
+    // A resize is drawn at once.
+    const bool resized = Resized();
+    if (started_ && !resized && model.Version() == paintedVersion_ &&
+        model.cursorRow == paintedRow_ && model.cursorColumn == paintedColumn_) {
+      return 0;
+    }
+    if (started_ && !resized) {
+      const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
+      if (wait > 0) return wait;
+    }
+    Locked lock;
+    Paint(model);
+    return 0;
+  }
+
   bool WaitForKey(int milliseconds) override {
     if (!keyboard_) {
       Sleep(milliseconds);

@@ -22,14 +22,36 @@ namespace {
 constexpr char kNul = 0;
 constexpr char kCtrlZ = 0x1A;
 
-[[maybe_unused]] std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to,
-                                               char cr, const BytePair& pair) {
+std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to, char cr,
+                              const BytePair& pair) {
   for (; i < to; ++i) {
     const char c = data[i];
     if (c == kNul || c == kCtrlZ || c == cr ||
         (data[i + pair.firstOffset] == pair.first && data[i + pair.secondOffset] == pair.second)) {
       return i;
     }
+  }
+  return to;
+}
+
+template <bool kAmong>
+std::size_t FindOfTwoBytewise(const char* data, std::size_t i, std::size_t to, char a, char b) {
+  for (; i < to; ++i) {
+    if ((data[i] == a || data[i] == b) == kAmong) return i;
+  }
+  return to;
+}
+
+std::uint64_t MatchMask64Bytewise(const char* data, std::size_t size, char c) {
+  std::uint64_t mask = 0;
+  const std::size_t n = std::min<std::size_t>(size, 64);
+  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{data[i] == c} << i;
+  return mask;
+}
+
+std::size_t FindLastBytewise(const char* data, std::size_t from, std::size_t to, char c) {
+  for (std::size_t i = to; i > from;) {
+    if (data[--i] == c) return i;
   }
   return to;
 }
@@ -54,6 +76,44 @@ std::size_t FindEventSse2(const char* data, std::size_t i, std::size_t to, char 
     if (both != 0) return std::min(to, i + static_cast<std::size_t>(std::countr_zero(both)));
   }
   return to;
+}
+
+template <bool kAmong>
+std::size_t FindOfTwoSse2(const char* data, std::size_t i, std::size_t to, char a, char b) {
+  const auto hits = [&](const char* at) {
+    const __m128i bytes = Load(at);
+    const std::uint32_t among = Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b)));
+    return kAmong ? among : ~among & 0xFFFFu;
+  };
+  for (; i + 32 <= to; i += 32) {
+    const std::uint32_t both = hits(data + i) | hits(data + i + 16) << 16;
+    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
+  }
+  return FindOfTwoBytewise<kAmong>(data, i, to, a, b);
+}
+
+std::uint64_t MatchMask64Sse2(const char* data, std::size_t size, char c) {
+  char local[64];
+  if (size < 64) {
+    // Only the bytes that are there: the rest of the copy matches nothing.
+    std::memcpy(local, data, size);
+    std::memset(local + size, c == 0 ? 1 : 0, 64 - size);
+    data = local;
+  }
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) mask |= std::uint64_t{Mask(Same(Load(data + 16 * i), c))} << (16 * i);
+  return mask;
+}
+
+std::size_t FindLastSse2(const char* data, std::size_t from, std::size_t to, char c) {
+  std::size_t i = to;
+  // Backwards 16 at a time, never reading before `from`.
+  for (; i >= from + 16; i -= 16) {
+    const std::uint32_t hits = Mask(Same(Load(data + i - 16), c));
+    if (hits != 0) return i - 16 + static_cast<std::size_t>(std::bit_width(hits)) - 1;
+  }
+  const std::size_t found = FindLastBytewise(data, from, i, c);
+  return found == i ? to : found;
 }
 #endif
 
@@ -94,92 +154,79 @@ __attribute__((target("avx2"))) std::size_t FindEventAvx2(const char* data, std:
 }
 
 bool HaveAvx2() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return have;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
 }
 #endif
 
-// The first i in [from, to) where data[i] is `a` or `b` (kAmong), or
-// neither of them.
-template <bool kAmong>
-std::size_t FindOfTwo(const char* data, std::size_t from, std::size_t to, char a, char b) {
-  std::size_t i = from;
-#ifdef GRPAUDIT_HAVE_SSE2
-  const auto hits = [&](const char* at) {
-    const __m128i bytes = Load(at);
-    const std::uint32_t among = Mask(_mm_or_si128(Same(bytes, a), Same(bytes, b)));
-    return kAmong ? among : ~among & 0xFFFFu;
-  };
-  for (; i + 32 <= to; i += 32) {
-    const std::uint32_t both = hits(data + i) | hits(data + i + 16) << 16;
-    if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
-  }
+SearchTier BestTier() {
+#ifdef GRPAUDIT_HAVE_AVX2
+  if (HaveAvx2()) return SearchTier::kAvx2;
 #endif
-  for (; i < to; ++i) {
-    if ((data[i] == a || data[i] == b) == kAmong) return i;
-  }
-  return to;
+#ifdef GRPAUDIT_HAVE_SSE2
+  return SearchTier::kSse2;
+#else
+  return SearchTier::kBytewise;
+#endif
 }
+
+// Chosen once, before main; only a test changes it.
+SearchTier tier = BestTier();
 
 }  // namespace
+
+SearchTier ActiveSearchTier() { return tier; }
+
+bool UseSearchTier(SearchTier wanted) {
+  if (wanted > BestTier()) return false;
+  tier = wanted;
+  return true;
+}
 
 std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
                       const BytePair& pair) {
   // Without CRs the NUL test stands in for the CR test.
   const char cr = crs ? '\r' : kNul;
+  switch (tier) {
 #ifdef GRPAUDIT_HAVE_AVX2
-  if (HaveAvx2()) return FindEventAvx2(data, from, to, cr, pair);
+    case SearchTier::kAvx2:
+      return FindEventAvx2(data, from, to, cr, pair);
 #endif
 #ifdef GRPAUDIT_HAVE_SSE2
-  return FindEventSse2(data, from, to, cr, pair);
-#else
-  return FindEventBytewise(data, from, to, cr, pair);
+    case SearchTier::kSse2:
+      return FindEventSse2(data, from, to, cr, pair);
 #endif
+    default:
+      return FindEventBytewise(data, from, to, cr, pair);
+  }
 }
 
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b) {
-  return FindOfTwo<true>(data, from, to, a, b);
+#ifdef GRPAUDIT_HAVE_SSE2
+  if (tier != SearchTier::kBytewise) return FindOfTwoSse2<true>(data, from, to, a, b);
+#endif
+  return FindOfTwoBytewise<true>(data, from, to, a, b);
 }
 
 std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b) {
-  return FindOfTwo<false>(data, from, to, a, b);
+#ifdef GRPAUDIT_HAVE_SSE2
+  if (tier != SearchTier::kBytewise) return FindOfTwoSse2<false>(data, from, to, a, b);
+#endif
+  return FindOfTwoBytewise<false>(data, from, to, a, b);
 }
 
 std::uint64_t MatchMask64(const char* data, std::size_t size, char c) {
-  char local[64];
-  if (size < 64) {
-    // Only the bytes that are there: the rest of the copy matches nothing.
-    std::memcpy(local, data, size);
-    std::memset(local + size, c == 0 ? 1 : 0, 64 - size);
-    data = local;
-  }
 #ifdef GRPAUDIT_HAVE_SSE2
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) mask |= std::uint64_t{Mask(Same(Load(data + 16 * i), c))} << (16 * i);
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{data[i] == c} << i;
-  return mask;
+  if (tier != SearchTier::kBytewise) return MatchMask64Sse2(data, size, c);
 #endif
+  return MatchMask64Bytewise(data, size, c);
 }
 
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c) {
-  std::size_t i = to;
 #ifdef GRPAUDIT_HAVE_SSE2
-  // Backwards 16 at a time, never reading before `from`.
-  for (; i >= from + 16; i -= 16) {
-    const std::uint32_t hits = Mask(Same(Load(data + i - 16), c));
-    if (hits != 0) return i - 16 + static_cast<std::size_t>(std::bit_width(hits)) - 1;
-  }
+  if (tier != SearchTier::kBytewise) return FindLastSse2(data, from, to, c);
 #endif
-  while (i > from) {
-    if (data[--i] == c) return i;
-  }
-  return to;
+  return FindLastBytewise(data, from, to, c);
 }
 
 }  // namespace grpaudit

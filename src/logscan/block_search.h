@@ -1,6 +1,6 @@
 #pragma once
-// Searches within a block of the log that look at each byte once: 64 bytes a
-// step where the processor has AVX2, 32 with SSE2 (every x86-64), one at a
+// Searches within a buffer of the log that look at each byte once: 64 bytes
+// a step where the processor has AVX2, 32 with SSE2 (every x86-64), one at a
 // time elsewhere. Each gives `to` when it finds nothing in [from, to).
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 namespace grpaudit {
 
-// The room a block needs after its last byte, for FindEvent, which reads
+// The room a buffer needs after its last byte, for FindEvent, which reads
 // ahead of the place it tests. Those bytes may hold anything.
 inline constexpr std::size_t kSearchSlack = 128;
 
@@ -39,5 +39,15 @@ std::uint64_t MatchMask64(const char* data, std::size_t size, char c);
 
 // The last i in [from, to) where data[i] is `c`.
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c);
+
+// The ways of searching, slowest first. Every search gives the same answers
+// in each; the best one the processor has is used unless a test chooses.
+enum class SearchTier { kBytewise, kSse2, kAvx2 };
+
+// The tier in use.
+SearchTier ActiveSearchTier();
+// Makes every search use `tier`, for tests that check each one. False, and
+// nothing changed, when this processor or build lacks it.
+bool UseSearchTier(SearchTier tier);
 
 }  // namespace grpaudit

@@ -25,7 +25,7 @@ class GroupCollection {
   // element, storing it as the next one when it is new. A full store throws
   // Failure::Service with the store's status (8 for element 5001, or 10).
   std::int16_t FindOrAddGroup(std::string_view name) {
-    return FindOrAddGroup(name, index_.Prefetch(name));
+    return FindOrAddGroup(name, index_.Hash(name));
   }
   // The same with the hash that Prefetch gave for `name`. The look-up is
   // here, to be built into the caller's loop.
@@ -37,12 +37,9 @@ class GroupCollection {
     }
     return AddGroup(name);
   }
+
   // Starts the look-up of `name` (GroupIndex::Prefetch); gives its hash.
   std::uint32_t Prefetch(std::string_view name) const { return index_.Prefetch(name); }
-  // The same for a name whose hash is known.
-  void PrefetchHash(std::uint32_t hash) const { index_.PrefetchHash(hash); }
-  // The hash under which `name` is looked up; any thread may ask it.
-  std::uint32_t Hash(std::string_view name) const { return index_.Hash(name); }
 
   // A name of `length` characters, longer than any element can hold
   // (kLongestElement), whose characters were not kept: new by nature, so it

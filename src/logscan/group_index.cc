@@ -23,18 +23,6 @@ std::uint32_t GroupIndex::Hash(std::string_view name) const {
   return static_cast<std::uint32_t>(XXH3_64bits_withSeed(name.data(), name.size(), seed_));
 }
 
-std::uint32_t GroupIndex::Prefetch(std::string_view name) const {
-  const std::uint32_t hash = Hash(name);
-  PrefetchHash(hash);
-  return hash;
-}
-
-std::size_t GroupIndex::Probes(std::string_view name) const {
-  std::size_t probes = 0;
-  if (!slots_.empty()) Locate<true>(name, Hash(name), probes);
-  return probes;
-}
-
 void GroupIndex::Add(std::string_view name, std::int16_t element) {
   if (element < 1) return;
   if (name.size() > std::numeric_limits<std::uint32_t>::max() - names_.size()) {

@@ -27,21 +27,20 @@ class GroupIndex {
   // The same with the hash that Prefetch gave for `name`.
   std::int16_t Find(std::string_view name, std::uint32_t hash) const {
     if (slots_.empty()) return 0;
-    std::size_t probes = 0;
-    return Locate<false>(name, hash, probes).element;
+    return Locate(name, hash).element;
   }
   // Starts to fetch the slot where a look-up of `name` begins, so that the
   // look-ups of a run of names wait for memory together rather than one
   // after the other; gives the hash for the look-up.
-  std::uint32_t Prefetch(std::string_view name) const;
-  // The same for a name whose hash is known.
-  void PrefetchHash(std::uint32_t hash) const {
+  std::uint32_t Prefetch(std::string_view name) const {
+    const std::uint32_t hash = Hash(name);
 #if defined(__GNUC__)
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 #endif
+    return hash;
   }
-  // The hash under which `name` is looked up. It changes nothing, so any
-  // thread may ask it while another looks names up or adds them.
+  // The hash under which `name` is looked up: its low bits pick the slot
+  // where the look-up begins.
   std::uint32_t Hash(std::string_view name) const;
   // Records `name`, not recorded yet, as element `element` (1 or more). The
   // recorded names together stay below 4 GiB (the store holds less);
@@ -51,9 +50,6 @@ class GroupIndex {
   std::string_view Name(std::int16_t element) const;
   // Forgets every name.
   void Clear();
-  // How many slots a look-up of `name` reads: 1 for most names. It stays
-  // small whatever the names, which is what keeps crafted names harmless.
-  std::size_t Probes(std::string_view name) const;
 
  private:
   // Where a name lies in names_.
@@ -76,14 +72,10 @@ class GroupIndex {
   // The look-up is here, to be built into each caller's loop: it runs once
   // per name of the log.
 
-  // The slot that holds `name`, or the free slot where the probe ended;
-  // with kCount, `probes` counts the slots read (the look-ups of the scan
-  // leave it out: it would be stored on every probe).
-  template <bool kCount>
-  const Slot& Locate(std::string_view name, std::uint32_t hash, std::size_t& probes) const {
+  // The slot that holds `name`, or the free slot where the probe ended.
+  const Slot& Locate(std::string_view name, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      if constexpr (kCount) ++probes;
       const Slot& slot = slots_[i];
       if (slot.element == 0 || Holds(slot, hash, name)) return slot;
     }

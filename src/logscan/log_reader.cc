@@ -2,316 +2,236 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+#include <string_view>
 
 #include "dos/dos_error.h"
 #include "failure/failure.h"
 #include "logscan/block_search.h"
+#include "logscan/line_rules.h"
 
 namespace grpaudit {
 namespace {
 
-constexpr std::size_t kNotFound = std::string_view::npos;
 constexpr std::size_t kMarkerLength = kNotExistMarker.size();
-constexpr std::size_t kTailSize = kMarkerLength - 1;
-constexpr char kCtrlZ = 0x1A;
-// Characters 1 and 2 of a line are never part of its list.
-constexpr std::uint64_t kFirstListPosition = 3;
-constexpr std::uint64_t kFirstMarkerPosition = 5;
 
-[[noreturn]] void Fail(int error) { throw Failure::Platform(dos::FailureNumberForErrno(error)); }
+bool MarkerAt(const char* data, std::size_t at, std::size_t limit) {
+  return at + kMarkerLength <= limit &&
+         std::memcmp(data + at, kNotExistMarker.data(), kMarkerLength) == 0;
+}
 
 }  // namespace
 
-LogReader::LogReader(dos::Platform& platform, int fd, std::size_t blockSize, NameHash hash)
-    : blocks_(OpenLogBlocks(platform, fd, blockSize, std::move(hash))) {}
+LogReader::LogReader(dos::Platform& platform, int fd, std::size_t readSize, std::size_t longLine)
+    : platform_(platform),
+      fd_(fd),
+      readSize_(std::max<std::size_t>(readSize, 1)),
+      longLine_(std::max<std::size_t>(longLine, 1)),
+      buffer_(longLine_ + readSize_ + kSearchSlack) {}
 
-void LogReader::Read(ReportSink& sink) {
-  try {
-    ReadLines(sink);
-  } catch (...) {
-    blocks_.reset();
-    throw;
+void LogReader::Read(ReportSink& sink, const BetweenReads& betweenReads) {
+  while (!inputEnded_) {
+    if (betweenReads) WaitAsAllowed(betweenReads);
+    // The unfinished line to the front.
+    if (lineStart_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + lineStart_, end_ - lineStart_);
+      end_ -= lineStart_;
+      lineStart_ = 0;
+    }
+    const std::size_t from = end_;
+    if (!ReadMore()) break;
+    if (streaming_ && !ContinueLongLine(sink)) continue;
+    ExamineNewBytes(sink, std::max(from, lineStart_));
   }
-  blocks_.reset();
+  if (streaming_) {
+    streaming_ = false;
+    streamed_.End(sink);
+  } else {
+    ExamineLines(sink, end_, true);  // the last line needs no CR
+  }
 }
 
-void LogReader::ReadLines(ReportSink& sink) {
+// Waits for input only as long as `betweenReads` allows, so that what it
+// has to show is shown in time however slowly the log comes.
+void LogReader::WaitAsAllowed(const BetweenReads& betweenReads) {
   for (;;) {
-    if (pos_ == end_ && !Refill()) break;
-    if (takeLF_) {
-      takeLF_ = false;
-      if (block_[pos_] == '\n') {
-        ++pos_;
-        continue;
-      }
-    }
-    if ((!lineOpen_ || decided_) && PassOverLines(sink)) continue;
-    if (!lineOpen_) OpenLine();
-    if (decided_) {
-      PassRestOfLine();
-    } else {
-      ExamineLine(sink);
-    }
+    const double seconds = betweenReads();
+    if (seconds <= 0) return;
+    bool ready = true;
+    if (platform_.WaitForInput(fd_, seconds, ready) != 0 || ready) return;
   }
-  if (lineOpen_) EndLine(sink);  // a last line without a CR
 }
 
-bool LogReader::Refill() {
-  if (inputEnded_ || !blocks_) return false;
+// One read after the bytes in hand; false at the end of the log.
+bool LogReader::ReadMore() {
   std::size_t got = 0;
-  if (int error = blocks_->Next(block_, got, cuts_)) Fail(error);
-  nextCut_ = 0;
-  pos_ = 0;
-  end_ = got;
-  lineStart_ = 0;
-  if (got == 0) inputEnded_ = true;
+  if (int error = platform_.Read(fd_, buffer_.data() + end_, readSize_, got)) {
+    throw Failure::Platform(dos::FailureNumberForErrno(error));
+  }
+  end_ += got;
   return got > 0;
 }
 
-// Passes over the lines before the block's next NUL, Ctrl-Z or place where
-// the marker may begin (all of them when there is none) in one step: they
-// cannot count. When that place holds the marker and a line surely begins
-// after the last CR before it, that line is taken at once. True when it
-// moved on.
-bool LogReader::PassOverLines(ReportSink& sink) {
-  const char* data = block_;
-  const std::size_t event = FindEvent(data, pos_, end_, false, kMarkerPair);
-  if (event + kMarkerLength <= end_ &&
-      std::memcmp(data + event, kNotExistMarker.data(), kMarkerLength) == 0) {
-    std::size_t start = kNotFound;
-    // A cut knows the last CR before its marker, which the search back
-    // would find.
-    const CutLine* cut = CutAt(event);
-    std::size_t cr = event;
-    if (cut != nullptr) {
-      const std::size_t lastCr = data[cut->start - 1] == '\r' ? cut->start - 1 : cut->start - 2;
-      if (lastCr >= pos_) cr = lastCr;
+// The bytes from `from` on came with the last read: the whole lines up to
+// the last sure line end among them are examined, and a line that has grown
+// too long to hold goes on streamed.
+void LogReader::ExamineNewBytes(ReportSink& sink, std::size_t from) {
+  const char* data = buffer_.data();
+  const bool lfBefore = from > lineStart_ && data[from - 1] == kLF;
+  const std::size_t cr = LastSureLineEnd(data, from, end_, lfBefore);
+  if (cr != end_) ExamineLines(sink, cr + 1, false);
+  if (!inputEnded_ && end_ - lineStart_ > longLine_) StartLongLine(sink);
+}
+
+// Examines the lines in [lineStart_, limit): `limit` follows a line end, or
+// with `last` it is the end of the log.
+void LogReader::ExamineLines(ReportSink& sink, std::size_t limit, bool last) {
+  const char* data = buffer_.data();
+  std::size_t at = lineStart_;
+  bool takeLF = takeLF_;
+  while (at < limit && !inputEnded_) {
+    // The lines before the next NUL, Ctrl-Z or place where the marker may
+    // begin cannot count: passed over in one step.
+    const std::size_t event = FindEvent(data, at, limit, false, kMarkerPair);
+    if (event == limit) {
+      at = limit;
+      takeLF = !last;
+      break;
+    }
+    const std::size_t cr = LastSureLineEnd(data, at, event, false);
+    if (cr != event) {
+      at = cr + 1;
+      takeLF = true;
+    }
+    at = SkipEmptyLines(at, limit, takeLF);
+    if (at == limit) break;
+    at = ExamineLine(sink, at, limit);
+    takeLF = true;
+  }
+  lineStart_ = inputEnded_ ? end_ : at;
+  takeLF_ = takeLF;
+}
+
+// Passes over the empty lines at `at`: where an LF goes with the CR before
+// it when `takeLF`. Gives where the next line's first character is, or
+// `limit`; `takeLF` then tells of the byte before that.
+std::size_t LogReader::SkipEmptyLines(std::size_t at, std::size_t limit, bool& takeLF) const {
+  const char* data = buffer_.data();
+  while (at < limit) {
+    if (takeLF && data[at] == kLF) {
+      takeLF = false;
+    } else if (data[at] == kCR) {
+      // Nothing of the line stands before it: it ends an empty line.
+      takeLF = true;
     } else {
-      cr = FindLast(data, pos_, event, '\r');
+      break;
     }
-    if (cr == event) {
-      if (!lineOpen_) start = pos_;  // the line begins here and has no CR before its marker
-    } else if (cr > pos_ && data[cr - 1] != '\n') {
-      start = cr + 1;
-      if (data[start] == '\n') ++start;  // the LF that goes with the CR
-    }
-    if (start != kNotFound) {
-      pos_ = start;
-      OpenLine();
-      if (cut != nullptr && cut->start == start) {
-        // The same bytes the cut was made of: the list from the third
-        // character to the marker's blank.
-        chars_ = event + 1 - start;
-        sink.CountedCut(std::string_view(data + start + 2, event - 1 - start), data,
-                        std::span<const CutName>(cuts_->names).subspan(cut->first, cut->count));
-      } else {
-        TakeRun(sink, data + start, event + 1 - start, true);
-      }
-      decided_ = true;
-      lastWasLineLF_ = false;  // the marker ends in a blank
-      pos_ = event + kMarkerLength;
-      return true;
-    }
+    ++at;
   }
-  const std::size_t cr = LastSureLineEnd(pos_, event);
-  if (cr == kNotFound) return false;
-  lineOpen_ = false;
-  takeLF_ = true;
-  pos_ = cr + 1;
-  return true;
+  return at;
 }
 
-// The cut of the line whose first marker is at `marker` of the block, if
-// there is one. Asked in the order of the block.
-const CutLine* LogReader::CutAt(std::size_t marker) {
-  if (cuts_ == nullptr) return nullptr;
-  const std::vector<CutLine>& lines = cuts_->lines;
-  while (nextCut_ < lines.size() && lines[nextCut_].marker < marker) ++nextCut_;
-  if (nextCut_ < lines.size() && lines[nextCut_].marker == marker) return &lines[nextCut_];
-  return nullptr;
-}
-
-// The last CR in (from, to) of the block that surely ends a line: one whose
-// byte before is not an LF. A CR right after an LF may or may not end its
-// line; passing over it only leaves more to the line-by-line reading.
-std::size_t LogReader::LastSureLineEnd(std::size_t from, std::size_t to) const {
-  const char* data = block_;
-  while (to > from + 1) {
-    const std::size_t cr = FindLast(data, from + 1, to, '\r');
-    if (cr == to) return kNotFound;
-    if (data[cr - 1] != '\n') return cr;
-    to = cr;
-  }
-  return kNotFound;
-}
-
-// Whether the CR at `cr` comes right after an LF of the line in hand, and so
-// is a character of it.
-bool LogReader::AfterLineLF(std::size_t cr) const {
-  return cr > lineStart_ ? block_[cr - 1] == '\n' : lastWasLineLF_;
-}
-
-void LogReader::OpenLine() {
-  lineOpen_ = true;
-  decided_ = false;
-  lineStart_ = pos_;
-  lastWasLineLF_ = false;
-  chars_ = 0;
-  tailSize_ = 0;
-  gavePending_ = false;
-}
-
-void LogReader::EndLine(ReportSink& sink) {
-  if (!decided_ && gavePending_) sink.Dropped();
-  lineOpen_ = false;
-}
-
-// Reads on in a line whose first marker is not known yet, up to its end, its
-// next NUL or the end of the block.
-void LogReader::ExamineLine(ReportSink& sink) {
-  const char* data = block_;
-  const std::size_t runStart = pos_;  // NULs end a run of the line's text
-  for (std::size_t at = pos_;;) {
-    const std::size_t event = FindEvent(data, at, end_, true, kMarkerPair);
-    if (event == end_) {
-      decided_ = TakeRun(sink, data + runStart, end_ - runStart, false);
-      lastWasLineLF_ = data[end_ - 1] == '\n';
-      pos_ = end_;
-      return;
+// Examines the line whose first byte is at `start` (no line end): up to its
+// end before `limit`, or to `limit`, the end of the log. Gives where the
+// next line begins.
+std::size_t LogReader::ExamineLine(ReportSink& sink, std::size_t start, std::size_t limit) {
+  const char* data = buffer_.data();
+  for (std::size_t at = start;;) {
+    const std::size_t event = FindEvent(data, at, limit, true, kMarkerPair);
+    if (event == limit) return limit;
+    switch (data[event]) {
+      case kCR:
+        if (event > start && data[event - 1] == kLF) break;  // a character of the line
+        return event + 1;
+      case kCtrlZ:
+        return AfterLineEnd(event, limit);
+      case kNul:
+        return ExamineLineWithNuls(sink, start, event, limit);
+      default:
+        if (MarkerAt(data, event, limit)) {
+          if (event - start >= kFirstMarkerOffset) {
+            sink.Counted(
+                std::string_view(data + start + kListOffset, event + 1 - start - kListOffset));
+          }
+          return PassRestOfLine(event + kMarkerLength, limit);
+        }
     }
-    const char c = data[event];
-    if (c == '\r') {
-      if (AfterLineLF(event)) {
-        at = event + 1;
-        continue;
-      }
-      decided_ = TakeRun(sink, data + runStart, event - runStart, false);
-      EndLine(sink);
-      takeLF_ = true;
-      pos_ = event + 1;
-      return;
-    }
-    if (c == '\0') {
-      decided_ = TakeRun(sink, data + runStart, event - runStart, false);
-      pos_ = decided_ ? event : FindNeither(data, event, end_, '\0', '\0');
-      if (pos_ == end_) lastWasLineLF_ = false;
-      return;
-    }
-    if (c == kCtrlZ) {
-      decided_ = TakeRun(sink, data + runStart, event - runStart, false);
-      end_ = pos_ = event;
-      inputEnded_ = true;
-      return;
-    }
-    if (event + kMarkerLength <= end_ &&
-        std::memcmp(data + event, kNotExistMarker.data(), kMarkerLength) == 0) {
-      TakeRun(sink, data + runStart, event + 1 - runStart, true);
-      decided_ = true;
-      lastWasLineLF_ = false;  // the marker ends in a blank
-      pos_ = event + kMarkerLength;
-      return;
-    }
-    at = event + 1;  // the pair matched, but not the marker
+    at = event + 1;
   }
 }
 
-// Passes over the rest of a line whose first marker is known, up to its end
-// or the end of the block.
-void LogReader::PassRestOfLine() {
-  const char* data = block_;
-  for (std::size_t at = pos_;;) {
-    const std::size_t stop = FindEither(data, at, end_, '\r', kCtrlZ);
-    if (stop == end_) {
-      lastWasLineLF_ = data[end_ - 1] == '\n';
-      pos_ = end_;
-      return;
-    }
-    if (data[stop] == kCtrlZ) {
-      end_ = pos_ = stop;
-      inputEnded_ = true;
-      return;
-    }
-    if (AfterLineLF(stop)) {
-      at = stop + 1;
-      continue;
-    }
-    lineOpen_ = false;
-    takeLF_ = true;
-    pos_ = stop + 1;
+// The line at `start` holds a NUL at `nul`, before any marker: its end is
+// found among the bytes as they are, then its text is squeezed together
+// where it lies and searched.
+std::size_t LogReader::ExamineLineWithNuls(ReportSink& sink, std::size_t start, std::size_t nul,
+                                           std::size_t limit) {
+  char* data = buffer_.data();
+  // A NUL is no CR, so what stands before it does not matter.
+  const std::size_t end = NextLineEnd(data, nul, limit, false);
+  const std::size_t size = SqueezeOutNuls(data + start, end - start);
+  const std::size_t marker = FindMarker(data + start, 0, size);
+  if (marker < size && marker >= kFirstMarkerOffset) {
+    sink.Counted(std::string_view(data + start + kListOffset, marker + 1 - kListOffset));
+  }
+  return AfterLineEnd(end, limit);
+}
+
+// Passes over the rest of a line whose first marker is known.
+std::size_t LogReader::PassRestOfLine(std::size_t from, std::size_t limit) {
+  // The marker ends in a blank, so no LF stands before `from`.
+  return AfterLineEnd(NextLineEnd(buffer_.data(), from, limit, false), limit);
+}
+
+// Where the next line begins after a line that ends at `end`: a CR, a Ctrl-Z
+// (which ends the log) or `limit`.
+std::size_t LogReader::AfterLineEnd(std::size_t end, std::size_t limit) {
+  if (end == limit) return limit;
+  if (buffer_[end] == kCtrlZ) {
+    inputEnded_ = true;
+    end_ = end;
+    return end;
+  }
+  return end + 1;
+}
+
+// The line in hand has grown past the cap with no end in sight: what there is
+// of it streams, and so will the rest.
+void LogReader::StartLongLine(ReportSink& sink) {
+  bool takeLF = takeLF_;
+  const std::size_t start = SkipEmptyLines(lineStart_, end_, takeLF);
+  lineStart_ = end_;
+  takeLF_ = takeLF;
+  if (start == end_) return;
+  streamed_.Begin();
+  // No line end lies before end_, but a Ctrl-Z may.
+  const std::size_t end = NextLineEnd(buffer_.data(), start, end_, false);
+  lastWasLF_ = buffer_[end_ - 1] == kLF;
+  streamed_.Take(sink, buffer_.data() + start, end - start);
+  if (end < end_) {
+    streamed_.End(sink);
+    AfterLineEnd(end, end_);
+    lineStart_ = end_;
     return;
   }
+  streaming_ = true;
 }
 
-// Takes the next `size` characters of the line in hand; with `endsInMarker`
-// the last of them is the leading blank of a marker. True when the line's
-// first marker is now known: one that began among the held characters and
-// goes on in this run, or the one at its end.
-bool LogReader::TakeRun(ReportSink& sink, const char* run, std::size_t size, bool endsInMarker) {
-  if (size == 0) return false;
-  const std::uint64_t tailPosition = chars_ - tailSize_ + 1;  // of tail_[0]
-  if (tailSize_ > 0) {
-    char joined[2 * kTailSize];
-    const std::size_t ahead = std::min(size, kTailSize);
-    std::memcpy(joined, tail_, tailSize_);
-    std::memcpy(joined + tailSize_, run, ahead);
-    const std::size_t at = std::string_view(joined, tailSize_ + ahead).find(kNotExistMarker);
-    if (at < tailSize_) {
-      const std::uint64_t p = tailPosition + at;
-      if (p >= kFirstMarkerPosition) {
-        Give(sink, tail_, at + 1, tailPosition, true);
-      } else if (gavePending_) {
-        sink.Dropped();
-      }
-      return true;
-    }
-  }
-  chars_ += size;
-  if (endsInMarker) {
-    const std::uint64_t p = chars_;
-    if (p >= kFirstMarkerPosition) {
-      Give(sink, tail_, tailSize_, tailPosition, false);
-      Give(sink, run, size, chars_ - size + 1, true);
-    } else if (gavePending_) {
-      sink.Dropped();
-    }
-    return true;
-  }
-  // Keep the last characters, where a marker may begin; give the rest.
-  const std::size_t total = tailSize_ + size;
-  if (total <= kTailSize) {
-    std::memcpy(tail_ + tailSize_, run, size);
-    tailSize_ = total;
+// More of a streamed line came, at the front of the buffer. True when the line
+// ended in it: the bytes after its end are to be examined.
+bool LogReader::ContinueLongLine(ReportSink& sink) {
+  char* data = buffer_.data();
+  const std::size_t end = NextLineEnd(data, 0, end_, lastWasLF_);
+  if (end == end_) {
+    lastWasLF_ = data[end_ - 1] == kLF;
+    streamed_.Take(sink, data, end_);
+    lineStart_ = end_;
     return false;
   }
-  const std::size_t leaving = total - kTailSize;
-  const std::size_t fromTail = std::min(leaving, tailSize_);
-  Give(sink, tail_, fromTail, tailPosition, false);
-  Give(sink, run, leaving - fromTail, tailPosition + fromTail, false);
-  if (size >= kTailSize) {
-    std::memcpy(tail_, run + size - kTailSize, kTailSize);
-  } else {
-    std::memmove(tail_, tail_ + fromTail, tailSize_ - fromTail);
-    std::memcpy(tail_ + (tailSize_ - fromTail), run, size);
-  }
-  tailSize_ = kTailSize;
-  return false;
-}
-
-// Hands on the characters of `text` that belong to the list (those from the
-// line's third on); `position` is that of text[0].
-void LogReader::Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t position,
-                     bool counted) {
-  const std::uint64_t skip = position < kFirstListPosition
-                                 ? std::min<std::uint64_t>(size, kFirstListPosition - position)
-                                 : 0;
-  const std::string_view list(text + skip, size - skip);
-  if (counted) {
-    sink.Counted(list);
-  } else if (!list.empty()) {
-    sink.Pending(list);
-    gavePending_ = true;
-  }
+  streamed_.Take(sink, data, end);
+  streamed_.End(sink);
+  streaming_ = false;
+  takeLF_ = true;
+  lineStart_ = AfterLineEnd(end, end_);
+  return true;
 }
 
 }  // namespace grpaudit

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/spinner.h"
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "failure/failure.h"
@@ -55,10 +56,11 @@ ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, Strin
   WithFailureText("Problem reading " + logPath.dos, [&] {
     OpenLog log(platform, logPath);
     GroupCollection groups(store);
-    LogReader reader(platform, log.fd(), LogReader::kDefaultBlockSize,
-                     [&groups](std::string_view name) { return groups.Hash(name); });
+    LogReader reader(platform, log.fd());
     GroupListSplitter splitter(groups, spinner);
-    reader.Read(splitter);
+    // The spinner reaches the screen after each read, however slowly the
+    // log comes.
+    reader.Read(splitter, [&spinner] { return spinner.ShowIfDue(); });
     result.groups = groups.List();
     result.lastElement = groups.LastElement();
   });

@@ -1,14 +1,12 @@
 #pragma once
-// Splitting the list text of counting lines into names, as it streams in
-// from the log reader.
+// Splitting the list text of counting lines into names (list_names.h), and
+// handing each on to the collection.
 //
-// Names are cut at commas, with blanks (and only blanks) trimmed from both
-// ends; empty pieces are skipped. Each name handed on turns the spinner one
-// step, before its look-up; the spinner is shown at the end of each counting
-// line, and at a failure.
+// Each name handed on turns the spinner one step, before its look-up; the
+// spinner is shown at the end of each counting line, and at a failure.
 //
-// The text of a line that may still count comes before the line is known to
-// count. Its names are kept in a scratch set: those already in the
+// The text of a line too long to hold whole comes before the line is known
+// to count. Its names are kept in a scratch set: those already in the
 // collection by their element, the new ones once each, in first-met order,
 // with the step of the spinner at which each was met. When the line counts,
 // the new names go into the collection in that order, the spinner turning up
@@ -21,13 +19,13 @@
 // a line is.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "logscan/group_index.h"
-#include "logscan/log_reader.h"
+#include "logscan/list_names.h"
+#include "logscan/report_sink.h"
 
 namespace grpaudit {
 
@@ -42,15 +40,13 @@ class GroupListSplitter : public ReportSink {
   void Pending(std::string_view text) override;
   void Counted(std::string_view text) override;
   void Dropped() override;
-  void CountedCut(std::string_view text, const char* block,
-                  std::span<const CutName> names) override;
 
  private:
   void Split(std::string_view text, bool listEnds);
-  std::size_t HandOnWholeNames(std::string_view text, bool listEnds);
-  void Piece(std::string_view piece, bool complete);
+  void HandOnInBatches(ListNames& names);
+  void ContinueName(std::string_view text, bool ends);
   void HandOn(std::string_view name, std::uint64_t length);
-  void Keep(std::string_view name, std::uint64_t length);
+  void KeepInScratchSet(std::string_view name, std::uint64_t length);
   void Commit();
   void Reset();
 
@@ -61,9 +57,9 @@ class GroupListSplitter : public ReportSink {
   // The name being cut, when the text so far ended inside it: its characters
   // (up to the longest an element holds), its length from its first to its
   // last character other than a blank, and the blanks after that.
-  std::string piece_;
-  std::uint64_t pieceLength_ = 0;
-  std::uint64_t pieceBlanks_ = 0;
+  std::string name_;
+  std::uint64_t nameLength_ = 0;
+  std::uint64_t nameBlanks_ = 0;
 
   // The scratch set of the line in hand.
   std::uint64_t names_ = 0;           // names met in the line
@@ -75,8 +71,5 @@ class GroupListSplitter : public ReportSink {
   std::int16_t lastElement_ = 0;        // the last name's element, when it was known
   std::int16_t lastNew_ = 0;            // or its number among the new ones
 };
-
-// Hands on every name of `list`, the list text of a line that counts.
-void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner);
 
 }  // namespace grpaudit

@@ -59,20 +59,12 @@ class Platform {
   // Creates an anonymous file for reading and writing, in $TMPDIR or /tmp,
   // that has no name: it vanishes when closed or when the process dies.
   virtual int CreateTemporary(int& fd) = 0;
-  // Reads up to `size` bytes; `got` is 0 at the end of the file. Reads of
-  // one descriptor may run on another thread, while this one makes no call
-  // that opens or closes a descriptor.
+  // Reads up to `size` bytes; `got` is 0 at the end of the file.
   virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
-  // Whether every read of `fd` returns soon, as those of a file on a disk
-  // do; false for a pipe, a terminal or a device, whose reads may wait for
-  // ever, and for a descriptor that is not open.
-  virtual bool ReadNeverWaits(int fd) = 0;
-  // Reads up to `size` bytes from `offset` of a file for which
-  // ReadNeverWaits holds, short only at its end; `got` is 0 past the end.
-  // Leaves the descriptor's position alone, and may run on several threads
-  // at once, under the same terms as Read.
-  virtual int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
-                     std::size_t& got) = 0;
+  // Waits up to `seconds` for `fd` to have input, or its end, to read;
+  // `ready` tells whether it has. A file on a disk always has. Ends early,
+  // not ready, when a signal comes.
+  virtual int WaitForInput(int fd, double seconds, bool& ready) = 0;
   virtual int Seek(int fd, std::int64_t position) = 0;
   // Writes all `size` bytes or fails: a short write is continued, so a full
   // disk or a file-size limit shows as the error of the write after it.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,25 +189,11 @@ class PosixPlatform final : public Platform {
     }
   }
 
-  bool ReadNeverWaits(int fd) override {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  }
-
-  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
-             std::size_t& got) override {
-    got = 0;
-    char* into = static_cast<char*>(buffer);
-    while (got < size) {
-      const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
-      if (n == 0) break;
-      if (n > 0) {
-        got += static_cast<std::size_t>(n);
-      } else if (errno != EINTR) {
-        return LastError();
-      }
-    }
-    return 0;
+  int WaitForInput(int fd, double seconds, bool& ready) override {
+    pollfd input{fd, POLLIN, 0};
+    const int n = ::poll(&input, 1, static_cast<int>(seconds * 1000 + 1));
+    ready = n > 0;
+    return n < 0 && errno != EINTR ? LastError() : 0;
   }
 
   int Seek(int fd, std::int64_t position) override {

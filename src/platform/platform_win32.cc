@@ -229,35 +229,31 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
-  bool ReadNeverWaits(int fd) override {
-    HANDLE h = Find(fd);
-    return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_DISK;
-  }
-
-  int ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size,
-             std::size_t& got) override {
-    got = 0;
+  int WaitForInput(int fd, double seconds, bool& ready) override {
+    ready = true;
     HANDLE h = Find(fd);
     if (h == INVALID_HANDLE_VALUE) return EBADF;
-    char* into = static_cast<char*>(buffer);
-    while (got < size) {
-      // An offset of its own for each read: the handle's position is shared.
-      OVERLAPPED at{};
-      const std::uint64_t from = offset + got;
-      at.Offset = static_cast<DWORD>(from);
-      at.OffsetHigh = static_cast<DWORD>(from >> 32);
-      const std::size_t left = size - got;
-      const DWORD wanted = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-      DWORD n = 0;
-      if (!::ReadFile(h, into + got, wanted, &n, &at)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        return ErrnoFor(error);
+    const DWORD ms = static_cast<DWORD>(seconds * 1000 + 1);
+    switch (::GetFileType(h)) {
+      case FILE_TYPE_PIPE: {
+        // A pipe has no handle to wait on: it is looked at every few
+        // milliseconds.
+        const ULONGLONG until = ::GetTickCount64() + ms;
+        for (;;) {
+          DWORD waiting = 0;
+          if (!::PeekNamedPipe(h, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0) return 0;
+          if (::GetTickCount64() >= until) break;
+          ::Sleep(5);
+        }
+        ready = false;
+        return 0;
       }
-      if (n == 0) break;
-      got += n;
+      case FILE_TYPE_CHAR:
+        ready = ::WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+        return 0;
+      default:
+        return 0;
     }
-    return 0;
   }
 
   int Seek(int fd, std::int64_t position) override {

@@ -1,8 +1,8 @@
 #pragma once
-// Cutting the whole names at the front of the list text of a line that
-// counts: at commas, with blanks (and only blanks) trimmed from both ends,
-// and empty pieces skipped. Commas are found 64 bytes at a time: most names
-// are shorter, so a search per name would cost more in starting than in
+// Cutting list text into names: at commas, with blanks (and only blanks)
+// trimmed from both ends, and empty pieces skipped. Every caller cuts names
+// with this one class. Commas are found 64 bytes at a time: most names are
+// shorter, so a search per name would cost more in starting than in
 // searching.
 
 #include <bit>
@@ -11,51 +11,42 @@
 #include <string_view>
 
 #include "logscan/block_search.h"
-#include "store/string_store.h"
 
 namespace grpaudit {
 
-class WholeNames {
+class ListNames {
  public:
-  // With `listEnds` the text ends the list, and so its last name.
-  WholeNames(std::string_view text, bool listEnds) : text_(text), listEnds_(listEnds) {}
+  // With `listEnds` the text ends the list, and so its last name; without,
+  // the text after its last comma may be the start of a name (Rest).
+  ListNames(std::string_view text, bool listEnds) : text_(text), listEnds_(listEnds) {}
 
-  // The next name, `length` characters from `first`. False at a name that
-  // the text may not end, at one too long to store (kLongestElement), or at
-  // the end, and ever after; Rest() then gives where the rest begins.
-  bool Next(std::size_t& first, std::size_t& length) {
-    if (stopped_) return false;
+  // The next name, or false at the end of the text, and ever after.
+  bool Next(std::string_view& name) {
     const char* data = text_.data();
     const std::size_t size = text_.size();
     // Names are mostly apart by a comma and a blank: look at those first,
     // and search only past more.
     std::size_t at = next_;
     const auto between = [&] { return at < size && (data[at] == ' ' || data[at] == ','); };
-    if (between() && (++at, between()) && (++at, between()))
+    if (between() && (++at, between()) && (++at, between())) {
       at = FindNeither(data, at, size, ' ', ',');
+    }
+    next_ = at;
+    if (at == size) return false;
     const std::size_t comma = NextComma(at);
-    if (comma == size && (!listEnds_ || at == size)) return Stop(at == size);
+    if (comma == size && !listEnds_) return false;
     std::size_t last = comma;
     while (data[last - 1] == ' ') --last;
-    if (last - at > kLongestElement) return Stop(false);
-    first = at;
-    length = last - at;
+    name = text_.substr(at, last - at);
     next_ = comma < size ? comma + 1 : size;
     return true;
   }
 
-  // Where the text not cut into names begins.
-  std::size_t Rest() const { return next_; }
-  // Whether Next stopped at the end: only blanks and commas are left.
-  bool Done() const { return done_; }
+  // Once Next gave false: the start of a name that the text does not end,
+  // its leading blanks trimmed; empty when there is none.
+  std::string_view Rest() const { return text_.substr(next_); }
 
  private:
-  bool Stop(bool done) {
-    stopped_ = true;
-    done_ = done;
-    return false;
-  }
-
   // The first comma at or after `from`, or the text's size.
   std::size_t NextComma(std::size_t from) {
     for (;;) {
@@ -73,8 +64,6 @@ class WholeNames {
   std::string_view text_;
   bool listEnds_;
   std::size_t next_ = 0;
-  bool stopped_ = false;
-  bool done_ = false;
   std::size_t base_ = SIZE_MAX / 2;  // mask_ holds the commas of the 64 bytes from here
   std::uint64_t mask_ = 0;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace grpaudit {
+
+// Where the log reader hands the list text of the lines that may count: their
+// characters from the third on, without NULs. A line that counts ends in
+// Counted, whose text ends with the marker's leading blank; a line that gave
+// Pending text and does not count ends in Dropped. Only a line too long to be
+// held whole gives Pending text.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // More text of the line in hand, which may still count.
+  virtual void Pending(std::string_view text) = 0;
+  // The line in hand counts; `text` is the rest of its list text.
+  virtual void Counted(std::string_view text) = 0;
+  // The line in hand does not count: what Pending gave of it is not a list.
+  virtual void Dropped() = 0;
+};
+
+}  // namespace grpaudit
