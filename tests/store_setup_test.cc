@@ -36,14 +36,15 @@ TEST(MemoryPoolTest, SettingAndChanges) {
       {"20000", 20000, -20000, 0},
       {"20000", 20000, -20001, 20000},            // below 0: not honoured
       {"2147483647", 2147483647, 1, 2147483647},  // beyond 32 bits: not honoured
-      {"2147483648", 0, 16368, 0},                // unreadable settings honour nothing
-      {"1e6", 0, 16368, 0},
+      {"2147483648", 2147483647, 0, 2147483647},  // a larger number is the largest pool
+      {"99999999999999999999999", 2147483647, -16384, 2147467263},
+      {"1e6", 0, 16368, 0},  // unreadable settings honour nothing
       {"-5", 0, 16368, 0},
       {" 20000", 0, 16368, 0},
       {"00000041649", 41649, 0, 41649},  // leading zeros, however many
       {"0000000000000000001064944", 1064944, 0, 1064944},
       {"000", 0, 0, 0},
-      {"0002147483648", 0, 16368, 0},
+      {"0002147483648", 2147483647, 0, 2147483647},
   };
   for (const Case& c : cases) {
     testing::FakePlatform platform;
@@ -70,10 +71,12 @@ TEST(StoreSetUpTest, FailuresEndTheRun) {
     bool poolFails;
     std::int16_t status;
   } cases[] = {
-      {"lots", true, 0},     {"-1", true, 0}, {"16384", false, 6},  // budget 0
-      {"16383", false, 7},                                          // negative budget
+      {"lots", true, 0},        {"-1", true, 0},
+      {"16384", false, 6},    // budget 0
+      {"16383", false, 7},    // negative budget
       {"20000", false, 7},    // smaller than the descriptor table
       {"1064945", false, 7},  // over 65,535 units
+      {"2147483648", false, 7}, {"99999999999999999999999", false, 7},
   };
   for (const Case& c : cases) {
     for (bool fullScreen : {true, false}) {

@@ -1,9 +1,9 @@
 #include "dos/memory_pool.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/platform.h"
 
@@ -12,21 +12,15 @@ namespace {
 
 constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 
-// The setting's value in bytes, or nullopt when it is not a plain number
-// that fits.
+// The setting's value in bytes, or nullopt when it is not a plain number.
+// A number beyond 32 bits is taken as the largest pool: the store refuses
+// every size above its one block alike, however many digits it has.
 std::optional<std::int32_t> ParseBytes(const std::string& text) {
-  // Leading zeros change nothing, however many there are; only the digits
-  // after them count towards the length that can still fit.
-  const std::size_t first = text.find_first_not_of('0');
-  const std::string_view digits =
-      first == std::string::npos ? std::string_view("0") : std::string_view(text).substr(first);
-  if (digits.size() > 10) return std::nullopt;
   std::int64_t value = 0;
-  for (char c : digits) {
+  for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+    value = std::min<std::int64_t>(value * 10 + (c - '0'), kMaxSize);
   }
-  if (value > kMaxSize) return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
 

@@ -15,8 +15,9 @@ inline constexpr std::int32_t kDefaultPoolBytes = 1064944;
 class MemoryPool {
  public:
   // Reads GRPAUDIT_MEMORY through `platform`: decimal digits only, leading
-  // zeros allowed; unset or empty gives the default. Any other value makes a
-  // pool that honours no change.
+  // zeros allowed, a number beyond 32 bits taken as 2,147,483,647; unset or
+  // empty gives the default. Any other value makes a pool that honours no
+  // change.
   explicit MemoryPool(Platform& platform);
 
   // The pool's size in bytes.
