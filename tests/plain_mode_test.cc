@@ -85,13 +85,18 @@ TEST(PlainModeTest, OptionsAloneOnTheCommandLine) {
       {{"--help"}, std::string(kHelp) + kOptionsHelp},
       {{"-h"}, std::string(kHelp) + kOptionsHelp},
       {{"--version"}, "grpaudit 1.01\n"},
+      // The command line is joined and trimmed before it is looked at.
+      {{" --help "}, std::string(kHelp) + kOptionsHelp},
+      {{"", "-h"}, std::string(kHelp) + kOptionsHelp},
+      {{"--version", ""}, "grpaudit 1.01\n"},
   };
   RunDirectory dir;
   for (const Case& c : cases) {
     PipeResult run = RunPiped(dir, c.args);
-    EXPECT_EQ(run.exitStatus, 0) << c.args[0];
-    EXPECT_EQ(run.out, c.out) << c.args[0];
-    EXPECT_EQ(run.err, "") << c.args[0];
+    const std::string what = "'" + c.args[0] + "' of " + std::to_string(c.args.size());
+    EXPECT_EQ(run.exitStatus, 0) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    EXPECT_EQ(run.err, "") << what;
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"MAKEWILD.DAT", "UUCP.LOG"}));
 }

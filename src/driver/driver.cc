@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -77,11 +76,6 @@ constexpr std::string_view kOptions[] = {
 };
 
 constexpr const char* kVersionLine = "grpaudit 1.01\n";
-
-// True when the whole command line is `option`.
-bool IsOnlyArgument(int argc, char** argv, const char* option) {
-  return argc == 2 && std::strcmp(argv[1], option) == 0;
-}
 
 // The help lines, from row 6 in the help colours; the framed screen is
 // cleared first, plain mode prints them on stdout.
@@ -244,12 +238,14 @@ void RunGuarded(ProgramState& state, const std::string& typed) {
 }
 
 void RunGrpaudit(int argc, char** argv) {
-  if (IsOnlyArgument(argc, argv, "--version")) {
+  // An option counts only as the whole command line, as the path is taken.
+  const std::string typed = TypedCommandLine(argc, argv);
+  if (typed == "--version") {
     std::fputs(kVersionLine, stdout);
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     throw ProcessEnd{written ? kExitSuccess : kExitFailure};
   }
-  const bool help = IsOnlyArgument(argc, argv, "--help") || IsOnlyArgument(argc, argv, "-h");
+  const bool help = typed == "--help" || typed == "-h";
   dos::InstallFatalSignalHandlers();
   // Asked-for help is text to read or to pipe: it never takes the screen.
   std::unique_ptr<Display> display = help ? std::make_unique<PlainDisplay>() : OpenDisplay();
@@ -257,7 +253,7 @@ void RunGrpaudit(int argc, char** argv) {
   std::unique_ptr<Progress> progress = OpenProgress(console);
   ProgramState state(dos::SystemPlatform(), console, *progress);
   if (help) ShowHelp(state);
-  RunGuarded(state, TypedCommandLine(argc, argv));
+  RunGuarded(state, typed);
 }
 
 }  // namespace grpaudit
