@@ -7,12 +7,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,6 +40,40 @@ int MostPipeBuffer() {
     std::fclose(f);
   }
   return most;
+}
+
+// From now on every write(2) of this process to `fd` returns 0 and writes
+// nothing, as a broken device or file system may answer.
+bool WritesReturnZero(int fd) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(fd), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A write that takes nothing, again and again, is a failed write, not one
+// to try for ever.
+TEST(PlatformTest, AWriteThatTakesNothingFails) {
+  TempTree tree;
+  const std::string file = (tree.Root() / "REPORT").string();
+  EXPECT_EXIT(
+      {
+        ::alarm(5);
+        int fd = -1;
+        if (SystemPlatform().CreateNew(file, 0600, fd) != 0 || !WritesReturnZero(fd)) ::_exit(2);
+        ::_exit(SystemPlatform().Write(fd, "report", 6) == ENOSPC ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Whatever stands at the name (a file, a link to one, a link to nowhere),

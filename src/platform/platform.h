@@ -67,7 +67,8 @@ class Platform {
   virtual int WaitForInput(int fd, double seconds, bool& ready) = 0;
   virtual int Seek(int fd, std::int64_t position) = 0;
   // Writes all `size` bytes or fails: a short write is continued, so a full
-  // disk or a file-size limit shows as the error of the write after it.
+  // disk or a file-size limit shows as the error of the write after it. A
+  // write that takes nothing is ENOSPC.
   virtual int Write(int fd, const void* data, std::size_t size) = 0;
   // Flushes the file's data to the device.
   virtual int Sync(int fd) = 0;

@@ -208,6 +208,9 @@ class PosixPlatform final : public Platform {
         if (errno == EINTR) continue;
         return LastError();
       }
+      // Nothing taken at all would be asked again for ever: the device has
+      // no room for it, as far as the run can tell.
+      if (n == 0) return ENOSPC;
       // A short write is no failure yet: the rest is written again, and a
       // full disk or a file-size limit (SIGXFSZ is ignored) then answers
       // with its error.
