@@ -86,21 +86,27 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReplacingFileTest, ::testing::Values(Kind::kUnna
                          [](const auto& info) { return KindName(info.param); });
 
 // A private report stays private, and no more open while it is written; a
-// new one gets what a new file gets.
+// new one gets what a new file gets. The set-user-id, set-group-id and
+// sticky bits mean nothing for a text and are not carried over.
 TEST_P(ReplacingFileTest, KeepsTheEarlierMode) {
   const mode_t mask = ::umask(022);
   std::set<mode_t> whileWritten;
   platform.after = [&](std::string_view operation, const std::string& path) {
     if (operation == "CreateNew" || operation == "Link") whileWritten.insert(Mode(path));
   };
-  for (const mode_t earlier : {0600, 0640, 0604, 0660, 0666}) {
+  const struct {
+    mode_t earlier, kept;
+  } cases[] = {{0600, 0600},  {0640, 0640},  {0604, 0604},  {0660, 0660}, {0666, 0666},
+               {04755, 0755}, {02640, 0640}, {01666, 0666}, {07777, 0777}};
+  for (const auto& c : cases) {
     tree.File(kTarget, kEarlier);
-    ::chmod(kTarget, earlier);
+    ASSERT_EQ(::chmod(kTarget, c.earlier), 0);
+    ASSERT_EQ(Mode(kTarget), c.earlier);
     whileWritten.clear();
     EXPECT_EQ(Replace(platform, kNew), 0);
     EXPECT_EQ(tree.Read(kTarget), kNew);
-    EXPECT_EQ(Mode(kTarget), earlier) << std::oct << earlier;
-    for (mode_t seen : whileWritten) EXPECT_EQ(seen & ~earlier, 0u) << std::oct << seen;
+    EXPECT_EQ(Mode(kTarget), c.kept) << std::oct << c.earlier;
+    for (mode_t seen : whileWritten) EXPECT_EQ(seen & ~c.kept, 0u) << std::oct << seen;
   }
   fs::remove(tree.Root() / kTarget);
   EXPECT_EQ(Replace(platform, kNew), 0);

@@ -21,6 +21,7 @@ constexpr int kRandomLetters = 12;
 // another stays private to its writer until it has the earlier one's mode.
 constexpr unsigned kNewFileMode = 0666;
 constexpr unsigned kPrivateMode = 0600;
+constexpr unsigned kPermissionBits = 0777;
 
 [[noreturn]] void Fail(int error) { throw Failure::Platform(dos::FailureNumberForErrno(error)); }
 
@@ -69,6 +70,9 @@ ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
   const int found = platform_.Ownership(target_, earlier_);
   if (found != 0 && found != ENOENT) Fail(found);
   replacing_ = found == 0;
+  // A report is text: set-user-id, set-group-id and sticky bits on it were
+  // never meant for this content, so only the permission bits go over.
+  earlier_.mode &= kPermissionBits;
   const unsigned mode = replacing_ ? kPrivateMode : kNewFileMode;
 
   const int error = platform_.CreateUnnamed(DirectoryOf(target_), mode, fd_);

@@ -9,9 +9,9 @@
 // Either way the name is registered with the fatal-signal handler, which
 // removes it if the run is killed, and only ever a name this run created.
 // Leftovers of other runs are never opened, and no number of them can make
-// a run fail. A replaced target's mode, and its owner and group as far as
-// the process may set them, go to the new file; a new target gets 0666 less
-// the umask.
+// a run fail. A replaced target's permission bits (not its set-id and
+// sticky bits), and its owner and group as far as the process may set them,
+// go to the new file; a new target gets 0666 less the umask.
 
 #include <string>
 #include <string_view>
