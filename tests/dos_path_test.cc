@@ -187,15 +187,25 @@ TEST_F(DosPathTest, CountsMatchingEntries) {
   }
 }
 
-// A dangling link is looked at while the directory is listed; its failure
-// must not be taken for a failure of the listing.
-TEST_F(DosPathTest, DanglingLinkDoesNotSpoilTheListing) {
+// A link found in another case is what it points to: a directory to walk
+// into, a file, or (dangling) a name that is no directory; a dangling one
+// beside does not spoil the listing.
+TEST_F(DosPathTest, LinksFoundByCaseAreWhatTheyPointTo) {
   tree.File("LINKS/uucp.log");
+  tree.File("TARGET/wc.log");
+  fs::create_directory_symlink(tree.Root() / "TARGET", tree.Root() / "LINKS/home");
+  fs::create_symlink(tree.Root() / "TARGET/wc.log", tree.Root() / "LINKS/file.log");
   fs::create_symlink("nowhere", tree.Root() / "LINKS/zz-dangling");
   std::string host;
   EXPECT_EQ(ResolvePath(platform, "LINKS\\UUCP.LOG", host), 0);
   EXPECT_EQ(CountMatchingFiles(platform, "LINKS\\UUCP.LOG"), 1);
-  EXPECT_EQ(CountMatchingFiles(platform, "LINKS\\*.LOG"), 1);
+  EXPECT_EQ(CountMatchingFiles(platform, "LINKS\\*.LOG"), 2);
+  ASSERT_EQ(ResolvePath(platform, "LINKS\\HOME\\WC.LOG", host), 0);
+  EXPECT_EQ(fs::path(host).filename(), "wc.log");
+  EXPECT_TRUE(fs::equivalent(host, tree.Root() / "TARGET/wc.log"));
+  EXPECT_EQ(ResolvePath(platform, "LINKS\\FILE.LOG\\X", host), ENOTDIR);
+  EXPECT_EQ(ResolvePath(platform, "LINKS\\ZZ-DANGLING\\X", host), ENOTDIR);
+  EXPECT_EQ(CountMatchingFiles(platform, "LINKS\\ZZ-DANGLING"), 1);
 }
 
 TEST_F(DosPathTest, RootHasNoDotEntries) {

@@ -119,7 +119,9 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
   }
   if (best == nullptr) return ENOENT;
   host = Join(host, best->name);
-  isDirectory = best->isDirectory;
+  // An entry that cannot be looked at (a dangling link) is no directory.
+  bool directory = false;
+  isDirectory = platform.IsDirectory(host, directory) == 0 && directory;
   return 0;
 }
 

@@ -12,9 +12,11 @@
 
 namespace grpaudit::dos {
 
+// An entry of a directory listing: its name only. What the entry is, is asked
+// of IsDirectory for the one a look-up picks, so a listing of a directory of
+// many links (/usr/bin on PATH) costs no stat for each of them.
 struct DirEntry {
   std::string name;
-  bool isDirectory = false;
 };
 
 // Who owns a file and what it permits.

@@ -275,18 +275,10 @@ class PosixPlatform final : public Platform {
       ::close(fd);
       return error;
     }
-    // readdir tells its end from a failure only by errno, which the stat of
-    // a dangling link below sets: clear it before every call.
+    // readdir tells its end from a failure only by errno: clear it before
+    // every call.
     for (errno = 0; const dirent* entry = ::readdir(dir); errno = 0) {
-      DirEntry e;
-      e.name = entry->d_name;
-      if (entry->d_type == DT_DIR) {
-        e.isDirectory = true;
-      } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-        struct stat st {};
-        e.isDirectory = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-      }
-      entries.push_back(std::move(e));
+      entries.push_back(DirEntry{entry->d_name});
     }
     int error = LastError();
     ::closedir(dir);

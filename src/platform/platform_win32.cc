@@ -388,10 +388,8 @@ class Win32Platform final : public Platform {
     }
     int result = 0;
     do {
-      DirEntry e;
-      e.name = Narrow(found.cFileName, static_cast<int>(wcslen(found.cFileName)));
-      e.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      entries.push_back(std::move(e));
+      entries.push_back(
+          DirEntry{Narrow(found.cFileName, static_cast<int>(wcslen(found.cFileName)))});
     } while (::FindNextFileW(h, &found));
     if (::GetLastError() != ERROR_NO_MORE_FILES) result = LastError();
     ::FindClose(h);
