@@ -6,13 +6,20 @@
 // which scrolls the screen up one row: row r of the program's screen is
 // row r - 1 of the terminal afterwards.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "pty_harness.h"
@@ -292,6 +299,43 @@ TEST(SpinnerTest, TerminalUpdatesAreThrottled) {
   ASSERT_EQ(run.exitStatus, 0);
   EXPECT_LT(run.output.size(), 20000 + 2000 * run.elapsedSeconds);
   EXPECT_EQ(run.screen->Cell(After(13), 60).text, " ");  // the repaint took the last spinner
+}
+
+// A live log that brings a line now and then: each turn reaches the screen
+// while the log waits for more, not only once many lines have come.
+TEST(SpinnerTest, EveryTurnShowsOnALogThatComesSlowly) {
+  RunDirectory dir;
+  const std::filesystem::path log = dir.Root() / "UUCP.LOG";
+  std::filesystem::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    const int fd = ::open(log.c_str(), O_WRONLY);  // waits for grpaudit to open it
+    if (fd < 0) return;
+    // Two names, the second a line of its own: the spinner shows '\', then '|'.
+    const std::string lines = "* alt.a do(es) not exist in X\r\n";
+    [[maybe_unused]] auto first = ::write(fd, lines.data(), lines.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string second = "* alt.b do(es) not exist in X\r\n";
+    [[maybe_unused]] auto wrote = ::write(fd, second.data(), second.size());
+    // The log stays open, with nothing more, until the test is done.
+    for (int i = 0; i < 200 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(fd);
+  });
+  PtyOptions options;
+  options.args = {"uucp.log"};
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  PtyInput stop;
+  stop.whenScreenShows = "|";
+  stop.signal = SIGTERM;
+  options.inputs = {stop};
+  PtyResult run = RunInPty(options);
+  done = true;
+  writer.join();
+  EXPECT_EQ(run.inputsSent, 1) << "the second turn never reached the screen";
+  EXPECT_LT(run.elapsedSeconds, 5);
 }
 
 // A countdown waits for a key without echoing it, and takes it: nothing is
