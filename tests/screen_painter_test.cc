@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_probe.h"
+#include "console/console.h"
+#include "console/console_routines.h"
 #include "console/cp437.h"
 #include "console/screen_model.h"
 #include "console/terminfo.h"
+#include "fakes.h"
 #include "vterm_screen.h"
 
 namespace grpaudit {
@@ -247,6 +251,24 @@ TEST(ScreenPainterTest, ResizedTerminalGetsTheWholeModelAnew) {
     EXPECT_EQ(vt.CursorRow(), c.cursorRowAfterRestore);
     EXPECT_EQ(vt.CursorColumn(), 1);
   }
+}
+
+// The screen's memory does not grow with the terminal: a frame drawn and
+// painted on one of 65,535 rows takes no block of a megabyte.
+TEST(ScreenPainterTest, ATallTerminalTakesNoMoreMemory) {
+  ASSERT_TRUE(terminfo::Load("xterm-256color", -1));
+  constexpr int kRows = 65535;
+  testing::ResetLargestAllocation();
+  testing::FakePlatform clock;
+  testing::RecordingDisplay display(clock, kRows);
+  Console console(display);
+  DrawFrame(console, {"one", "two", "three"});
+  ScreenPainter painter({kRows, 80, GlyphSet::kUnicode, ColorDepth::kSixteen});
+  std::string out;
+  painter.Paint(console.Model(), out);
+  console.Model().ScrollUp(1, console.Model().Rows(), 0x07);
+  painter.Paint(console.Model(), out);
+  EXPECT_LT(testing::LargestAllocation(), std::size_t{1} << 20);
 }
 
 }  // namespace

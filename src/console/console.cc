@@ -11,7 +11,8 @@ std::uint8_t AttributeFor(int fore, int back) {
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-Console::Console(Display& display) : display_(display), model_(std::max(display.Rows(), 2)) {}
+Console::Console(Display& display)
+    : display_(display), model_(std::clamp(display.Rows(), 2, ScreenModel::kMostRows)) {}
 
 void Console::MoveToRow(int row) { model_.cursorRow = std::clamp(row, 1, model_.Rows()); }
 

@@ -13,6 +13,8 @@ namespace grpaudit {
 
 class Console {
  public:
+  // The model has the display's rows, at least 2 and at most
+  // ScreenModel::kMostRows.
   explicit Console(Display& display);
 
   ScreenModel& Model() { return model_; }

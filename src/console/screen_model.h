@@ -20,7 +20,12 @@ class ScreenModel {
  public:
   static constexpr int kColumns = 80;
   static constexpr int kPages = 4;
+  // A PC's text screen has at most 256 rows (its BIOS keeps the number of
+  // the last in a byte); a taller terminal shows blank rows below them, and
+  // the model's memory stays the same.
+  static constexpr int kMostRows = 256;
 
+  // Precondition: 1 <= rows <= kMostRows.
   explicit ScreenModel(int rows);
 
   int Rows() const { return rows_; }

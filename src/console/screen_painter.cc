@@ -83,15 +83,17 @@ void ScreenPainter::ScrollOne(int modelRows, std::string& out) {
   if (modelRows + offset_ < options_.rows) {
     // Room below the model: it moves down a row and its old top row stays.
     ++offset_;
-    return;
-  }
-  MoveCursor(out, options_.rows, 1);
-  SetPen(out, kDefaultAttribute);
-  if (terminfo::Has("ind")) {
-    terminfo::Append(out, "ind");
   } else {
-    out += '\n';
+    MoveCursor(out, options_.rows, 1);
+    SetPen(out, kDefaultAttribute);
+    if (terminfo::Has("ind")) {
+      terminfo::Append(out, "ind");
+    } else {
+      out += '\n';
+    }
   }
+  // Either way each model row now stands where the row below it was, and
+  // below the last comes a row that was cleared and never drawn.
   std::copy(shown_.begin() + kColumns, shown_.end(), shown_.begin());
   std::fill(shown_.end() - kColumns, shown_.end(), Cell{' ', kDefaultAttribute});
 }
@@ -102,7 +104,9 @@ void ScreenPainter::Paint(const ScreenModel& model, std::string& out) {
   if (!started_) {
     terminfo::Append(out, "sgr0");
     terminfo::Append(out, "clear");
-    shown_.assign(static_cast<std::size_t>(termRows) * kColumns, Cell{' ', kDefaultAttribute});
+    // Only the model's rows are ever drawn, so the copy holds no more of a
+    // taller terminal.
+    shown_.assign(static_cast<std::size_t>(model.Rows()) * kColumns, Cell{' ', kDefaultAttribute});
     pen_ = kDefaultAttribute;
     cursorKnown_ = true;
     cursorRow_ = cursorColumn_ = 1;
@@ -124,7 +128,7 @@ void ScreenPainter::Paint(const ScreenModel& model, std::string& out) {
     for (int column = 1; column <= columns; ++column) {
       if (termRow == termRows && column == termColumns) continue;
       const Cell& wanted = model.At(0, row, column);
-      Cell& shown = Shown(termRow, column);
+      Cell& shown = Shown(row, column);
       if (wanted == shown) continue;
       MoveCursor(out, termRow, column);
       SetPen(out, wanted.attribute);

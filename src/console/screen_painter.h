@@ -74,6 +74,7 @@ class ScreenPainter {
   void ScrollOne(int modelRows, std::string& out);
   void MoveCursor(std::string& out, int row, int column);
   void SetPen(std::string& out, std::uint8_t attribute);
+  // What the terminal shows where the model's `row` is drawn.
   Cell& Shown(int row, int column);
   const Cell& Shown(int row, int column) const;
 
