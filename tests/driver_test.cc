@@ -105,6 +105,24 @@ TEST_F(DriverRunTest, NothingToReadShowsTheHelp) {
   }
 }
 
+// A name found as typed passes the argument check with one look-up: no
+// directory is listed, and its upper-cased spelling meeting something else
+// (a file WC beside the directory wc) does not turn it away.
+TEST_F(DriverRunTest, TheNameAsTypedPassesTheCheckWithoutAListing) {
+  tree_.File("wc/uucp.log", kCountingLine);
+  tree_.File("WC", "not a directory");
+  h_.platform.environment.push_back({"WCHOME", tree_.Root().string() + "/"});
+  std::vector<std::string> listed;
+  h_.platform.fault = [&](std::string_view operation, const std::string& path) {
+    if (operation == "ListDirectory") listed.push_back(path);
+    return 0;
+  };
+  EXPECT_EQ(Run("wc/uucp.log"), 0);
+  EXPECT_EQ(h_.ErrorRow(10), "Reading WC/UUCP.LOG");
+  EXPECT_NE(Report().find("\r\nalt.test\r\n"), std::string::npos);
+  EXPECT_EQ(listed, std::vector<std::string>{});
+}
+
 // A pattern or a directory passes the argument check, which counts directory
 // entries, and then fails to open as a log.
 TEST_F(DriverRunTest, PatternAndDirectoryPassTheCheckAndFailTheOpen) {

@@ -127,6 +127,19 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
 
 // Walks the directories `names` from the start the parse gave. A missing or
 // non-directory step is ENOTDIR, DOS's "path not found".
+// The host path of `typed` with every name as it stands; false when it names
+// nothing there, or no name at all, or a drive the host does not have.
+bool FindExactly(Platform& platform, std::string_view typed, std::string& host, bool& isDirectory,
+                 bool& trailingSeparator) {
+  ParsedPath parsed;
+  if (Parse(typed, parsed) != 0 || parsed.names.empty()) return false;
+  host.clear();
+  if (parsed.rooted) host.push_back('/');
+  for (std::string_view name : parsed.names) host = Join(host, name);
+  trailingSeparator = parsed.trailingSeparator;
+  return platform.IsDirectory(host, isDirectory) == 0;
+}
+
 int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t count,
                     std::string& host) {
   host.clear();
@@ -174,19 +187,21 @@ TypedPath MakeTypedPath(std::string_view typed) {
 }
 
 int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath) {
-  ParsedPath parsed;
-  if (Parse(path.typed, parsed) == 0 && !parsed.names.empty()) {
-    std::string host;
-    if (parsed.rooted) host.push_back('/');
-    for (std::string_view name : parsed.names) host = Join(host, name);
-    bool isDirectory = false;
-    if (platform.IsDirectory(host, isDirectory) == 0 &&
-        (isDirectory || !parsed.trailingSeparator)) {
-      hostPath = std::move(host);
-      return 0;
-    }
+  std::string host;
+  bool isDirectory = false, trailingSeparator = false;
+  if (FindExactly(platform, path.typed, host, isDirectory, trailingSeparator) &&
+      (isDirectory || !trailingSeparator)) {
+    hostPath = std::move(host);
+    return 0;
   }
   return ResolvePath(platform, path.dos, hostPath);
+}
+
+bool ExistsAsTyped(Platform& platform, const TypedPath& path) {
+  std::string host;
+  bool isDirectory = false, trailingSeparator = false;
+  return FindExactly(platform, path.typed, host, isDirectory, trailingSeparator) &&
+         !trailingSeparator;
 }
 
 std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {

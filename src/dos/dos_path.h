@@ -36,6 +36,12 @@ TypedPath MakeTypedPath(std::string_view typed);
 // own file.
 int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath);
 
+// True when an entry is named exactly as `path.typed` (as above) and the text
+// does not end in a separator: the name passes the argument check with one
+// look-up, where CountMatchingFiles of its upper-cased form would list each
+// directory on the way that holds its names in another case.
+bool ExistsAsTyped(Platform& platform, const TypedPath& path);
+
 // Number of directory entries matching `pattern` (directory part resolved as
 // above, `*` and `?` in the last name, case-insensitive). Hidden entries and
 // directories count, `.` and `..` too when the pattern matches them. 0 exactly

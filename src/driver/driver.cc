@@ -153,8 +153,12 @@ std::string TypedCommandLine(int argc, char** argv) {
 void RunProgram(ProgramState& state, const std::string& typed) {
   if (typed.empty()) ShowSyntax(state);
   state.logPath = dos::MakeTypedPath(typed);
-  // Letter case aside, the count finds what the name as typed finds.
-  if (dos::CountMatchingFiles(state.platform, state.logPath.dos) == 0) ShowSyntax(state, typed);
+  // Letter case aside, the count finds what the name as typed finds; a name
+  // found as typed needs no count, whose upper-cased names list directories.
+  if (!dos::ExistsAsTyped(state.platform, state.logPath) &&
+      dos::CountMatchingFiles(state.platform, state.logPath.dos) == 0) {
+    ShowSyntax(state, typed);
+  }
 
   RunWithErrorTrap(state, [&] {
     SetUpStore(state);
