@@ -43,5 +43,25 @@ TEST(PlainProgressTest, EachLineIsOutAtOnce) {
   EXPECT_EQ(err.Text(), "grpaudit: Unable to locate MAKEWILD.DAT in the DOS path.\n");
 }
 
+// The glyph set is asked only for a line that needs it, once: printable
+// ASCII is itself in either set.
+TEST(PlainProgressTest, TheGlyphSetIsAskedOnlyForALineThatNeedsIt) {
+  testing::TempTree tree;
+  Stream out(tree, "out"), err(tree, "err");
+  int asked = 0;
+  PlainProgress progress(out.Get(), err.Get(), [&] {
+    ++asked;
+    return GlyphSet::kUnicode;
+  });
+  progress.PhaseStarted({10, "Reading C:\\WC\\UUCP.LOG"});
+  progress.ErrorLine(20, "Problem reading UUCP.LOG");
+  EXPECT_EQ(asked, 0);
+  progress.PhaseStarted({10, "Reading \x01\x1b[2J.LOG"});
+  progress.ErrorLine(20, "Problem reading \x7f");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(out.Text(), "Reading C:\\WC\\UUCP.LOG\nReading \u263a\u2190[2J.LOG\n");
+  EXPECT_EQ(err.Text(), "grpaudit: Problem reading UUCP.LOG\ngrpaudit: Problem reading \u2302\n");
+}
+
 }  // namespace
 }  // namespace grpaudit

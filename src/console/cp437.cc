@@ -90,4 +90,11 @@ std::string GlyphText(std::string_view text, GlyphSet glyphs) {
   return out;
 }
 
+bool PrintableAscii(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace grpaudit

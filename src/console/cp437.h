@@ -27,4 +27,8 @@ void AppendGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs);
 // The glyphs of every byte of `text`.
 std::string GlyphText(std::string_view text, GlyphSet glyphs);
 
+// True when every byte of `text` is printable ASCII (0x20-0x7E), which both
+// glyph sets show as itself.
+bool PrintableAscii(std::string_view text);
+
 }  // namespace grpaudit

@@ -4,9 +4,13 @@
 
 namespace grpaudit {
 
-void PlainProgress::WriteLine(std::FILE* stream, bool& failed, std::string_view line) const {
+void PlainProgress::WriteLine(std::FILE* stream, bool& failed, std::string_view line) {
   if (failed) return;
-  std::string text = GlyphText(line, glyphs_);
+  std::string text(line);
+  if (!PrintableAscii(line)) {
+    if (!glyphs_) glyphs_ = glyphSource_();
+    text = GlyphText(line, *glyphs_);
+  }
   text.push_back('\n');
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   failed = std::fflush(stream) != 0 || !written;

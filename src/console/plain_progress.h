@@ -12,7 +12,10 @@
 // a closed descriptor) gets no further lines; the job goes on.
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/progress.h"
@@ -23,8 +26,13 @@ inline constexpr std::string_view kErrorPrefix = "grpaudit: ";
 
 class PlainProgress final : public Progress {
  public:
-  PlainProgress(std::FILE* out, std::FILE* err, GlyphSet glyphs = GlyphSet::kAscii)
-      : out_(out), err_(err), glyphs_(glyphs) {}
+  // `glyphs` is asked once, when a line first holds a byte that is not
+  // printable ASCII: the locale that it reads costs some 0.2 ms, and most
+  // runs never need it.
+  PlainProgress(
+      std::FILE* out, std::FILE* err,
+      std::function<GlyphSet()> glyphs = [] { return GlyphSet::kAscii; })
+      : out_(out), err_(err), glyphSource_(std::move(glyphs)) {}
 
   void PhaseStarted(const ProgressLine& line) override;
   void PhaseDone(const ProgressLine&) override {}
@@ -33,13 +41,14 @@ class PlainProgress final : public Progress {
 
  private:
   // Writes `line` to `stream` unless `failed`, which a failing write sets.
-  void WriteLine(std::FILE* stream, bool& failed, std::string_view line) const;
+  void WriteLine(std::FILE* stream, bool& failed, std::string_view line);
 
   std::FILE* out_;
   std::FILE* err_;
   bool outFailed_ = false;
   bool errFailed_ = false;
-  GlyphSet glyphs_;
+  std::function<GlyphSet()> glyphSource_;
+  std::optional<GlyphSet> glyphs_;
 };
 
 }  // namespace grpaudit

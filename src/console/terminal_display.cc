@@ -477,7 +477,7 @@ class TerminalDisplay final : public Display {
   RepaintPacer pacer_;
 };
 
-std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
+std::unique_ptr<Display> OpenTerminal() {
   if (::isatty(STDOUT_FILENO) != 1) return nullptr;
   // A job started in the background gets plain lines: setting the
   // keyboard mode would stop it, and the screen belongs to the shell.
@@ -510,6 +510,8 @@ std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
     keyboardModes.c_cc[VTIME] = 0;
   }
 
+  // Only a screen that is drawn asks the locale.
+  const GlyphSet glyphs = LocaleGlyphs();
   ScreenPainter painter({rows, columns, glyphs, depth});
   PrepareInterruptedRestore(painter, rows);
   dos::SetTerminalRestore(RestoreInterruptedTerminal);
@@ -524,13 +526,13 @@ std::unique_ptr<Display> OpenTerminal(GlyphSet glyphs) {
 }  // namespace
 
 std::unique_ptr<Display> OpenDisplay() {
-  if (std::unique_ptr<Display> terminal = OpenTerminal(LocaleGlyphs())) return terminal;
+  if (std::unique_ptr<Display> terminal = OpenTerminal()) return terminal;
   return std::make_unique<PlainDisplay>();
 }
 
 std::unique_ptr<Progress> OpenProgress(Console& console) {
   if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
-  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs());
+  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs);
 }
 
 }  // namespace grpaudit

@@ -514,7 +514,7 @@ std::unique_ptr<Display> OpenDisplay() {
 
 std::unique_ptr<Progress> OpenProgress(Console& console) {
   if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
-  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs());
+  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs);
 }
 
 }  // namespace grpaudit
