@@ -1,6 +1,6 @@
 // Any bytes, of any length, as MAKEWILD.DAT. The decoder must either return
 // with what a plain reading of the two layouts gives, or end the run through
-// the error path (ProcessEnd with status 1) with the message that reading
+// the error path (a Failure, status 1) with the message that reading
 // names; never crash, read outside its block or leave the file open.
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/process_end.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
@@ -12,13 +11,11 @@ int main(int argc, char** argv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    grpaudit::RunGrpaudit(static_cast<int>(arguments.size()), pointers.data());
-  } catch (const grpaudit::ProcessEnd& end) {
-    return end.status;
+    return grpaudit::RunGrpaudit(static_cast<int>(arguments.size()), pointers.data());
   } catch (...) {
-    // Only the set-up of the display and the state runs outside RunGuarded.
+    // Only the set-up of the display and the state, and --help, run outside
+    // RunGuarded.
     std::fputs("grpaudit: could not start\n", stderr);
     return 1;
   }
-  return 1;  // RunGrpaudit always ends through ShutDown; never reached.
 }

@@ -56,11 +56,7 @@ class DriverRunTest : public ::testing::Test {
   }
 
   // Runs the program on the command line `typed`; the exit status.
-  int Run(const std::string& typed) {
-    std::optional<int> status = RunPhase([&] { RunProgram(h_.state, typed); });
-    EXPECT_TRUE(status.has_value());
-    return status.value_or(-1);
-  }
+  int Run(const std::string& typed) { return RunGuarded(h_.state, typed); }
 
   std::string Report() const {
     std::ifstream in(tree_.Root() / "GRPAUDIT.RPT", std::ios::binary);
@@ -98,8 +94,7 @@ TEST_F(DriverRunTest, TwoWordsAreOnePath) {
 TEST_F(DriverRunTest, NothingToReadShowsTheHelp) {
   for (const char* tail : {"", "NO.SUCH", "NOWHERE\\LOG.TXT"}) {
     Harness h;
-    std::optional<int> status = RunPhase([&] { RunProgram(h.state, tail); });
-    EXPECT_EQ(status, 2) << tail;
+    EXPECT_EQ(RunGuarded(h.state, tail), 2) << tail;
     EXPECT_EQ(h.Row(6, 1, 32), "GRPAUDIT Calling syntax example:") << tail;  // row 7, scrolled
     EXPECT_EQ(h.state.store.Slot().blockUnits, 0) << tail;
   }
@@ -135,8 +130,7 @@ TEST_F(DriverRunTest, PatternAndDirectoryPassTheCheckAndFailTheOpen) {
   for (const Case& c : cases) {
     Harness h;
     h.platform.environment = h_.platform.environment;
-    std::optional<int> status = RunPhase([&] { RunProgram(h.state, c.tail); });
-    EXPECT_EQ(status, 1) << c.tail;
+    EXPECT_EQ(RunGuarded(h.state, c.tail), 1) << c.tail;
     EXPECT_EQ(h.ErrorRow(20), std::string("Problem reading ") + c.tail);
     EXPECT_EQ(h.ErrorRow(21), c.traceback);
   }

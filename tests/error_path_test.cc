@@ -13,7 +13,7 @@
 #include "console/colors.h"
 #include "console/console_routines.h"
 #include "driver/driver.h"
-#include "driver/process_end.h"
+#include "driver/run_end.h"
 #include "failure/failure.h"
 #include "fakes.h"
 #include "run_phase.h"
@@ -100,11 +100,11 @@ const EndCase kEndCases[] = {
 };
 // clang-format on
 
-std::optional<int> RunCase(Harness& h, const EndCase& c) {
+int RunCase(Harness& h, const EndCase& c) {
   PrepareScreen(h);
   Failure failure{c.number, c.text, c.status, std::nullopt};
   if (c.element >= 0) failure.element = c.element;
-  return RunPhase([&] { ErrorTrap(h.state, failure); });
+  return ShutDown(h.state, ErrorTrap(h.state, failure));
 }
 
 TEST(ErrorPathTest, EveryKindOfEndOnTheScreen) {
@@ -162,7 +162,7 @@ TEST(ErrorPathTest, PlainModeTellsALongTextWhole) {
   h.display.fullScreen = false;
   PrepareScreen(h);
   const std::string text = "Problem reading " + std::string(90, 'L');
-  EXPECT_EQ(RunPhase([&] { ErrorTrap(h.state, Failure::Platform(53, text)); }), kExitFailure);
+  EXPECT_EQ(ShutDown(h.state, ErrorTrap(h.state, Failure::Platform(53, text))), kExitFailure);
   ASSERT_FALSE(h.progress.errors.empty());
   EXPECT_EQ(h.progress.errors[0], text);
   EXPECT_EQ(h.EndRow(20), text.substr(0, 76));
@@ -179,7 +179,7 @@ TEST(ErrorPathTest, AKeyEndsTheCountdownAndIsTaken) {
     Harness h;
     PrepareScreen(h);
     h.display.keyAt = h.platform.seconds + c.keyAfter;
-    EXPECT_EQ(RunPhase([&] { ErrorTrap(h.state, Failure::Platform(c.number)); }), kExitFailure);
+    EXPECT_EQ(ShutDown(h.state, ErrorTrap(h.state, Failure::Platform(c.number))), kExitFailure);
     EXPECT_NEAR(h.display.waited - kTones, c.wait, 0.11);
     EXPECT_EQ(h.display.keysTaken, 1);
     EXPECT_EQ(h.display.restores, 1);
@@ -202,7 +202,7 @@ TEST(ErrorPathTest, AFailureInsideThePathEndsItWithoutLooping) {
       if (c.outOfMemory) throw std::bad_alloc();
       throw Failure::Platform(57);
     };
-    EXPECT_EQ(RunPhase([&] { ErrorTrap(h.state, Failure::Platform(53, kLogProblem)); }),
+    EXPECT_EQ(ShutDown(h.state, ErrorTrap(h.state, Failure::Platform(53, kLogProblem))),
               kExitFailure);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(h.display.restores, 1);
@@ -216,8 +216,7 @@ TEST(ErrorPathTest, ShutDownThatFailsDoesNotReportSuccess) {
   h.display.fault = [](std::string_view call) {
     if (call == "Restore") throw std::runtime_error("terminal gone");
   };
-  h.state.exitStatus = kExitSuccess;
-  EXPECT_EQ(RunPhase([&] { ShutDown(h.state); }), kExitFailure);
+  EXPECT_EQ(ShutDown(h.state, kExitSuccess), kExitFailure);
   EXPECT_EQ(h.display.restores, 1);
 }
 
@@ -273,7 +272,7 @@ TEST(ErrorTrapTest, FailureBeforeTheTrapIsOneLineAndStatus1) {
       return 0;
     };
     ::testing::internal::CaptureStderr();
-    const std::optional<int> status = RunPhase([&] { RunGuarded(h.state, "C:\\WC\\UUCP.LOG"); });
+    const int status = RunGuarded(h.state, "C:\\WC\\UUCP.LOG");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, kExitFailure);
     EXPECT_EQ(err, c.line);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/process_end.h"
+#include "driver/run_end.h"
 #include "fakes.h"
 #include "log_fixtures.h"
 #include "makewild_builder.h"
@@ -71,7 +71,7 @@ TEST(WholeRunFaultTest, TheLogFailsAfterTheArgumentCheck) {
       }
       return operation == "Read" && logOpened && c.fault == Fault::kReadFails ? EIO : 0;
     };
-    const std::optional<int> status = testing::RunPhase([&] { RunProgram(h.state, "UUCP.LOG"); });
+    const int status = RunGuarded(h.state, "UUCP.LOG");
 
     EXPECT_EQ(status, kExitFailure);
     EXPECT_EQ(h.ErrorRow(20), "Problem reading UUCP.LOG");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/process_end.h"
+#include "driver/run_end.h"
 #include "fakes.h"
 #include "makewild_builder.h"
 #include "run_phase.h"

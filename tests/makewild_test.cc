@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "driver/process_end.h"
+#include "driver/run_end.h"
 #include "fakes.h"
 #include "makewild_builder.h"
 #include "run_phase.h"

@@ -18,6 +18,15 @@ using testing::RunPhase;
 
 const std::string kPoolFailure = "Unable to use Setmem";
 
+// SetUpStore as the driver runs it: the exit status the run ended with, or
+// nullopt when the store is set up.
+std::optional<int> SetUpAsTheDriverDoes(Harness& h) {
+  bool setUp = false;
+  const std::optional<int> ended = RunPhase(h.state, [&] { setUp = SetUpStore(h.state); });
+  if (ended || setUp) return ended;
+  return ShutDown(h.state, kExitFailure);
+}
+
 bool ScreenShows(const Harness& h, const std::string& text) {
   for (int row = 1; row <= 25; ++row) {
     if (h.Row(row).find(text) != std::string::npos) return true;
@@ -58,7 +67,7 @@ TEST(MemoryPoolTest, SettingAndChanges) {
 
 TEST(StoreSetUpTest, DefaultPoolGivesTheLargestStore) {
   Harness h;
-  EXPECT_EQ(RunPhase(h.state, [&] { SetUpStore(h.state); }), std::nullopt);
+  EXPECT_EQ(SetUpAsTheDriverDoes(h), std::nullopt);
   EXPECT_EQ(h.state.store.Slot().blockUnits, 65535);
   EXPECT_EQ(h.state.store.Slot().slotCount, 5001);
   EXPECT_TRUE(testing::LayoutHolds(h.state.store));
@@ -84,7 +93,7 @@ TEST(StoreSetUpTest, FailuresEndTheRun) {
       Harness h;
       h.display.fullScreen = fullScreen;
       h.platform.environment.emplace_back("GRPAUDIT_MEMORY", c.setting);
-      EXPECT_EQ(RunPhase(h.state, [&] { SetUpStore(h.state); }), 1);
+      EXPECT_EQ(SetUpAsTheDriverDoes(h), 1);
       EXPECT_TRUE(testing::BlockBytes(h.state.store).empty());
       if (c.poolFails) {
         // Printed on row 22 from column 30; ShutDown's last line end has

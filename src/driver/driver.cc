@@ -20,8 +20,8 @@
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
 #include "driver/error_path.h"
-#include "driver/process_end.h"
 #include "driver/program_state.h"
+#include "driver/run_end.h"
 #include "driver/store_setup.h"
 #include "failure/failure.h"
 #include "logscan/log_scan.h"
@@ -102,15 +102,14 @@ std::string Trimmed(std::string_view text) {
 // The end of a run that the error path did not take: the terminal as it was
 // found, one line on stderr, status 1. It builds no strings, so it works when
 // memory has run out too.
-[[noreturn]] void EndUnhandled(ProgramState& state, const char* what) {
+int EndUnhandled(ProgramState& state, const char* what) {
   try {
     state.console.Screen().Restore(state.console.Model());
   } catch (...) {
     // The message and the status matter more than the screen now.
   }
   std::fprintf(stderr, "grpaudit: %s\n", what);
-  state.exitStatus = kExitFailure;
-  throw ProcessEnd{state.exitStatus};
+  return kExitFailure;
 }
 
 void RunPhases(ProgramState& state) {
@@ -150,54 +149,48 @@ std::string TypedCommandLine(int argc, char** argv) {
   return Trimmed(line);
 }
 
-void RunProgram(ProgramState& state, const std::string& typed) {
-  if (typed.empty()) ShowSyntax(state);
+RunEnd RunProgram(ProgramState& state, const std::string& typed) {
+  if (typed.empty()) return ShowSyntax(state);
   state.logPath = dos::MakeTypedPath(typed);
   // Letter case aside, the count finds what the name as typed finds; a name
   // found as typed needs no count, whose upper-cased names list directories.
   if (!dos::ExistsAsTyped(state.platform, state.logPath) &&
       dos::CountMatchingFiles(state.platform, state.logPath.dos) == 0) {
-    ShowSyntax(state, typed);
+    return ShowSyntax(state, typed);
   }
 
-  RunWithErrorTrap(state, [&] {
-    SetUpStore(state);
+  const int status = RunWithErrorTrap(state, [&] {
+    if (!SetUpStore(state)) return kExitFailure;
     // Until the log scan works on the store, failures name the element
     // count the store was set up for.
     state.elementInHand = kStoreElements;
     DrawFrame(state.console, kTitles);
     state.trapArmed = true;
     RunPhases(state);
+    return kExitSuccess;
   });
-  state.exitStatus = kExitSuccess;
-  ShutDown(state);
+  return {status, {}};
 }
 
-void ShowSyntax(ProgramState& state, std::string_view unmatched) {
+RunEnd ShowSyntax(ProgramState& state, std::string_view unmatched) {
   DrawHelp(state, false);
-  state.exitStatus = kExitHelp;
-  try {
-    ShutDown(state);
-  } catch (const ProcessEnd&) {
-    // After ShutDown, so that the line stands below the help screen.
-    if (!unmatched.empty()) {
-      const std::string line = std::string(kErrorPrefix) + "no file matches " +
-                               GlyphText(unmatched, LocaleGlyphs()) + "\n";
-      std::fputs(line.c_str(), stderr);
-    }
-    throw;
+  RunEnd end{kExitHelp, {}};
+  if (!unmatched.empty()) {
+    end.afterword = std::string(kErrorPrefix) + "no file matches " +
+                    GlyphText(unmatched, LocaleGlyphs()) + "\n";
   }
+  return end;
 }
 
-void ShowHelp(ProgramState& state) {
+RunEnd ShowHelp(ProgramState& state) {
   DrawHelp(state, true);
   // The help is what was asked for: when it could not be written, the run
   // did not do its job.
-  state.exitStatus = std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitSuccess : kExitFailure;
-  ShutDown(state);
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return {written ? kExitSuccess : kExitFailure, {}};
 }
 
-void ShutDown(ProgramState& state) {
+int ShutDown(ProgramState& state, int status) {
   state.trapArmed = false;
   // A failure while ending still ends the run, and never as a success.
   try {
@@ -212,42 +205,49 @@ void ShutDown(ProgramState& state) {
     console.SetColors(kNormalColors.fore, kNormalColors.back);
     console.PrintLine("");
   } catch (...) {
-    state.exitStatus = kExitFailure;
+    status = kExitFailure;
   }
   try {
     state.console.Screen().Restore(state.console.Model());
   } catch (...) {
-    state.exitStatus = kExitFailure;
+    status = kExitFailure;
   }
-  throw ProcessEnd{state.exitStatus};
+  return status;
 }
 
-void RunGuarded(ProgramState& state, const std::string& typed) {
+int EndRun(ProgramState& state, const RunEnd& end) {
+  const int status = ShutDown(state, end.status);
+  // After ShutDown, so that the line stands below the last screen.
+  if (!end.afterword.empty()) std::fputs(end.afterword.c_str(), stderr);
+  return status;
+}
+
+int RunGuarded(ProgramState& state, const std::string& typed) {
+  RunEnd end;
   try {
-    RunProgram(state, typed);
-  } catch (const ProcessEnd&) {
-    throw;
+    end = RunProgram(state, typed);
   } catch (const Failure& failure) {
     char what[64];
     std::snprintf(what, sizeof what, "system failure %d before start-up completed",
                   static_cast<int>(failure.number));
-    EndUnhandled(state, what);
+    return EndUnhandled(state, what);
   } catch (const std::bad_alloc&) {
-    EndUnhandled(state, "out of memory");
+    return EndUnhandled(state, "out of memory");
   } catch (const std::exception& failure) {
-    EndUnhandled(state, failure.what());
+    return EndUnhandled(state, failure.what());
   } catch (...) {
-    EndUnhandled(state, "unexpected failure");
+    return EndUnhandled(state, "unexpected failure");
   }
+  return EndRun(state, end);
 }
 
-void RunGrpaudit(int argc, char** argv) {
+int RunGrpaudit(int argc, char** argv) {
   // An option counts only as the whole command line, as the path is taken.
   const std::string typed = TypedCommandLine(argc, argv);
   if (typed == "--version") {
     std::fputs(kVersionLine, stdout);
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    throw ProcessEnd{written ? kExitSuccess : kExitFailure};
+    return written ? kExitSuccess : kExitFailure;
   }
   const bool help = typed == "--help" || typed == "-h";
   dos::InstallFatalSignalHandlers();
@@ -256,8 +256,8 @@ void RunGrpaudit(int argc, char** argv) {
   Console console(*display);
   std::unique_ptr<Progress> progress = OpenProgress(console);
   ProgramState state(dos::SystemPlatform(), console, *progress);
-  if (help) ShowHelp(state);
-  RunGuarded(state, typed);
+  if (help) return EndRun(state, ShowHelp(state));
+  return RunGuarded(state, typed);
 }
 
 }  // namespace grpaudit

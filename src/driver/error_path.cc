@@ -8,9 +8,8 @@
 #include "console/console.h"
 #include "console/console_routines.h"
 #include "console/progress.h"
-#include "driver/driver.h"
-#include "driver/process_end.h"
 #include "driver/program_state.h"
+#include "driver/run_end.h"
 #include "failure/failure.h"
 
 namespace grpaudit {
@@ -45,19 +44,23 @@ void Countdown(ProgramState& state, std::string_view line, int seconds) {
   CountdownWait(state.console, state.platform, seconds);
 }
 
-// The steps of the screens. They hand over to each other directly, so that
-// the guard of the entry covers the whole path.
-[[noreturn]] void FinishFailure(ProgramState& state, const Failure& failure);
-[[noreturn]] void DiskErrorScreen(ProgramState& state, int number);
-[[noreturn]] void ECodeErrorScreen(ProgramState& state, const Failure& failure);
+// The steps of the screens. Each hands over to the next directly and the run
+// ends when the last returns, so that the guard of the entry covers the
+// whole path.
+void FinishFailure(ProgramState& state, const Failure& failure);
+void DiskErrorScreen(ProgramState& state, int number);
+void ECodeErrorScreen(ProgramState& state, const Failure& failure);
 
-[[noreturn]] void TrapSteps(ProgramState& state, const Failure& failure) {
+void TrapSteps(ProgramState& state, const Failure& failure) {
   ClearLines(state.console, kTextRow, kCountdownRow);
   state.console.MoveTo(kTextRow, 2);
   Beep(state.console, kFirstTone);
   Beep(state.console, kSecondTone);
   if (!failure.text.empty()) state.progress.ErrorLine(kTextRow, failure.text);
-  if (failure.number >= kFirstDiskFailure) DiskErrorScreen(state, failure.number);
+  if (failure.number >= kFirstDiskFailure) {
+    DiskErrorScreen(state, failure.number);
+    return;
+  }
   state.services.CloseAllFiles();
   // With a status the ECode screen blanks row 21 again, so the traceback is
   // shown only when it stays.
@@ -67,16 +70,18 @@ void Countdown(ProgramState& state, std::string_view line, int seconds) {
   FinishFailure(state, failure);
 }
 
-[[noreturn]] void FinishFailure(ProgramState& state, const Failure& failure) {
-  if (IsFailureStatus(failure.status)) ECodeErrorScreen(state, failure);
+void FinishFailure(ProgramState& state, const Failure& failure) {
+  if (IsFailureStatus(failure.status)) {
+    ECodeErrorScreen(state, failure);
+    return;
+  }
   ClearLines(state.console, kMessageRow, kCountdownRow);
   state.progress.ErrorLine(kMessageRow, kWriteDownLine);
   state.services.CloseAllFiles();
   Countdown(state, kFiveSecondLine, 5);
-  ShutDown(state);
 }
 
-[[noreturn]] void DiskErrorScreen(ProgramState& state, int number) {
+void DiskErrorScreen(ProgramState& state, int number) {
   ClearLines(state.console, kMessageRow, kCountdownRow);
   if (number <= kLastDiskText) {
     state.progress.ErrorLine(kMessageRow, kDiskTexts[number - kFirstDiskFailure]);
@@ -84,42 +89,40 @@ void Countdown(ProgramState& state, std::string_view line, int seconds) {
     state.services.CloseAllFiles();
     Countdown(state, kFifteenSecondLine, 15);
   }
-  ShutDown(state);
 }
 
-[[noreturn]] void ECodeErrorScreen(ProgramState& state, const Failure& failure) {
+void ECodeErrorScreen(ProgramState& state, const Failure& failure) {
   ClearLines(state.console, kTracebackRow, kCountdownRow);
   const int element = failure.element.value_or(state.elementInHand);
   state.progress.ErrorLine(
       kMessageRow, "ECode error:" + Signed(failure.status) + ", Element:" + Signed(element));
-  ShutDown(state);
 }
 
 }  // namespace
 
-void ErrorTrap(ProgramState& state, const Failure& failure) {
-  // The run now ends as a failure, and a failure of the path's own steps
-  // ends it through ShutDown at once instead of entering the path again.
-  state.exitStatus = kExitFailure;
+int ErrorTrap(ProgramState& state, const Failure& failure) {
+  // A failure of the path's own steps ends the run at once instead of
+  // entering the path again.
   try {
-    if (failure.number != 0 || !failure.text.empty()) TrapSteps(state, failure);
-    ECodeErrorScreen(state, failure);
-  } catch (const ProcessEnd&) {
-    throw;
+    if (failure.number != 0 || !failure.text.empty()) {
+      TrapSteps(state, failure);
+    } else {
+      ECodeErrorScreen(state, failure);
+    }
   } catch (...) {
-    // Fall through to the plain end.
+    // The run ends as a failure all the same.
   }
-  ShutDown(state);
+  return kExitFailure;
 }
 
-void RunWithErrorTrap(ProgramState& state, const std::function<void()>& phases) {
+int RunWithErrorTrap(ProgramState& state, const std::function<int()>& phases) {
   try {
-    phases();
+    return phases();
   } catch (const Failure& failure) {
-    ErrorTrap(state, failure);
+    return ErrorTrap(state, failure);
   } catch (const std::bad_alloc&) {
     if (!state.trapArmed) throw;
-    ErrorTrap(state, Failure::Platform(kFailureOutOfMemory));
+    return ErrorTrap(state, Failure::Platform(kFailureOutOfMemory));
   }
 }
 

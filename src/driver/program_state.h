@@ -29,7 +29,6 @@ struct ProgramState {
   dos::DosServices services;
 
   bool trapArmed = false;  // failures now end on the error screen
-  int exitStatus = 0;      // what ShutDown ends the process with
 
   dos::TypedPath logPath;  // the log as the command line names it
   StringStore store;       // the newsgroup store, once it is set up

@@ -4,8 +4,6 @@
 
 #include "console/progress.h"
 #include "dos/memory_pool.h"
-#include "driver/driver.h"
-#include "driver/process_end.h"
 #include "driver/program_state.h"
 #include "failure/failure.h"
 #include "store/string_store.h"
@@ -22,19 +20,19 @@ constexpr std::string_view kPoolFailure = "Unable to use Setmem";
 
 }  // namespace
 
-void SetUpStore(ProgramState& state) {
+bool SetUpStore(ProgramState& state) {
   dos::MemoryPool pool(state.platform);
   const std::int32_t size = pool.Size();
   const std::int32_t budget = size - kPoolKept;
   const std::int32_t after = pool.Change(-(budget + kBlockHeader));
   if (after != size - budget - kBlockHeader) {
     state.progress.ErrorLine(kPoolFailureRow, kPoolFailure);
-    state.exitStatus = kExitFailure;
-    ShutDown(state);
+    return false;
   }
 
   CheckServiceStatus(StoreControl(state.store, kStoreSetUp, budget, kStoreElements).status,
                      kStoreElements);
+  return true;
 }
 
 }  // namespace grpaudit

@@ -10,10 +10,11 @@ struct ProgramState;
 inline constexpr std::int16_t kStoreElements = 5000;
 
 // Hands the memory pool beyond 16,384 bytes to the newsgroup store,
-// state.store, set up for elements up to kStoreElements. A pool that cannot
-// be shrunk ends the run with "Unable to use Setmem" on row 22, status 1 and
-// nothing released; a store that cannot be set up throws a service Failure
-// for element kStoreElements.
-void SetUpStore(ProgramState& state);
+// state.store, set up for elements up to kStoreElements; true when it is. A
+// pool that cannot be shrunk shows "Unable to use Setmem" on row 22 and
+// returns false: the run then ends with status 1 and nothing to release. A
+// store that cannot be set up throws a service Failure for element
+// kStoreElements.
+bool SetUpStore(ProgramState& state);
 
 }  // namespace grpaudit
