@@ -14,10 +14,12 @@ program_packages=(g++ cmake make pkg-config libncurses-dev libxxhash-dev)
 # sanitizers and libFuzzer, python3 and time for the benchmark (time gives
 # the peak memory of each run), dpkg-dev and file,
 # with which cpack works out the .deb's dependencies, ncurses-bin, whose
-# tic compiles the tests' crafted terminal descriptions, and mingw-w64 and
-# wine, which build the Windows grpaudit.exe and run its tests.
+# tic compiles the tests' crafted terminal descriptions, mingw-w64 and
+# wine, which build the Windows grpaudit.exe and run its tests, mandoc,
+# which checks the manual and renders it for the Windows zip, and lintian,
+# which checks the .deb.
 test_packages=(libgtest-dev libvterm-dev clang libclang-rt-14-dev python3 time dpkg-dev file
-               ncurses-bin g++-mingw-w64-x86-64-posix wine64)
+               ncurses-bin g++-mingw-w64-x86-64-posix wine64 lintian mandoc)
 
 [ $# -eq 0 ] && set -- program
 wanted=()

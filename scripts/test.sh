@@ -3,9 +3,11 @@
 # mingw-w64) with its unit tests under wine, the Linux build and every test,
 # the Windows end-to-end runs among them; then the whole suite again built
 # with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), the .deb
-# (built from build/) and the Windows .zip (from build-win), each listed, and
-# each fuzz target for a short while (build-fuzz, clang). Whatever build/ held before, the tests
-# are configured on, and a suite in which ctest finds no test fails.
+# (built from build/) and the Windows .zip (from build-win), each listed,
+# checked (lintian, mandoc) and built once more elsewhere to compare
+# (scripts/check-packages.sh), and each fuzz target for a short while
+# (build-fuzz, clang). Whatever build/ held before, the tests are
+# configured on, and a suite in which ctest finds no test fails.
 # JOBS sets the parallelism (default: every core); FUZZ_SECONDS the time of
 # each fuzz target (default 20; 0 leaves fuzzing out).
 set -euo pipefail
@@ -63,6 +65,8 @@ run_suite build-asan -DGRPAUDIT_SANITIZE=ON -DGRPAUDIT_WINDOWS_EXE=
 
 check_package
 check_windows_package
+# lintian and mandoc on them, and both built again elsewhere to compare.
+JOBS=$jobs scripts/check-packages.sh
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 [ "$fuzz_seconds" -gt 0 ] && scripts/fuzz.sh "$fuzz_seconds"

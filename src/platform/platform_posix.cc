@@ -256,8 +256,9 @@ class PosixPlatform final : public Platform {
   int Adopt(int fd, const FileOwnership& wanted) override {
     // Only root may give a file away; a member of the group may still give
     // it that group. What may not be set is left as it is.
-    if (::fchown(fd, wanted.owner, wanted.group) < 0 && (errno == EPERM || errno == EINVAL)) {
-      ::fchown(fd, static_cast<uid_t>(-1), wanted.group);
+    if (::fchown(fd, wanted.owner, wanted.group) < 0 && (errno == EPERM || errno == EINVAL) &&
+        ::fchown(fd, static_cast<uid_t>(-1), wanted.group) < 0) {
+      // Not even the group: the file keeps the run's own.
     }
     // After the owner: a change of owner clears the set-id bits.
     return Result(::fchmod(fd, static_cast<mode_t>(wanted.mode)));

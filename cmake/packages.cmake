@@ -1,0 +1,124 @@
+# The documents and the packages: `cpack -G DEB` in a Linux build directory
+# makes grpaudit_VERSION_ARCH.deb, `cpack -G ZIP` in the Windows cross
+# build's makes grpaudit-VERSION-win64.zip.
+#
+# Both come out the same, byte for byte, from two builds of one commit:
+# cpack takes every file's time from SOURCE_DATE_EPOCH, which
+# CPackOptions.cmake sets to the time of the last commit unless it is set
+# already (and to the changelog's date where there is no git checkout);
+# installed files and directories get fixed permissions, whatever the umask.
+
+set(GRPAUDIT_CONTACT "The grpaudit developers <maintainers@users.noreply.c-seed-6793b830.example>"
+  CACHE STRING "Who answers for the packages: a name and a mail address, as Debian's Maintainer field")
+
+# The version and date of the release come from the changelog's first
+# entry, which must be of the project's version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading REGEX "^## " LIMIT_COUNT 1)
+if(NOT release_heading MATCHES "^## ([^ ]+) .*\\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\) *$")
+  message(FATAL_ERROR "CHANGELOG.md: the first entry's heading is not \"## VERSION ... (YYYY-MM-DD)\"")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "CHANGELOG.md: the first entry is of ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}")
+endif()
+set(GRPAUDIT_RELEASE_DATE ${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4})
+# Noon UTC of that day, in seconds since 1970, for a build outside git
+# (days counted from March, so that a leap day ends its year).
+set(release_year ${CMAKE_MATCH_2})
+math(EXPR release_month "${CMAKE_MATCH_3}")
+math(EXPR release_day "${CMAKE_MATCH_4}")
+if(release_month LESS_EQUAL 2)
+  math(EXPR release_year "${release_year} - 1")
+  math(EXPR release_month "${release_month} + 12")
+endif()
+math(EXPR GRPAUDIT_RELEASE_EPOCH
+  "(365 * ${release_year} + ${release_year} / 4 - ${release_year} / 100 + ${release_year} / 400
+    + (153 * (${release_month} - 3) + 2) / 5 + ${release_day} - 719469) * 86400 + 43200")
+
+# The manual, with the version and date filled in.
+set(GRPAUDIT_MANUAL ${PROJECT_BINARY_DIR}/grpaudit.1)
+configure_file(grpaudit.1.in ${GRPAUDIT_MANUAL} @ONLY)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# cpack makes the directories above the installed ones itself.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+configure_file(cmake/CPackOptions.cmake.in ${PROJECT_BINARY_DIR}/CPackOptions.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)
+set(CPACK_PACKAGE_NAME grpaudit)
+set(CPACK_PACKAGE_VENDOR "The grpaudit developers")
+set(CPACK_PACKAGE_CONTACT "${GRPAUDIT_CONTACT}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_order.cmake)
+
+if(WIN32)
+  # The zip holds the program and its documents at its top: the manual as
+  # HTML, rendered by mandoc, and the texts with the CR LF line ends that
+  # every Notepad shows.
+  find_program(MANDOC_PROGRAM mandoc REQUIRED)
+  set(html_manual ${PROJECT_BINARY_DIR}/grpaudit.html)
+  add_custom_command(OUTPUT ${html_manual}
+    COMMAND ${MANDOC_PROGRAM} -T html ${GRPAUDIT_MANUAL} > ${html_manual}
+    DEPENDS ${GRPAUDIT_MANUAL} VERBATIM)
+  set(windows_documents ${html_manual})
+  foreach(document README.md LICENSE CHANGELOG.md)
+    get_filename_component(stem ${document} NAME_WE)
+    set(text ${PROJECT_BINARY_DIR}/${stem}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${document} -DOUTPUT=${text}
+        -P ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake
+      DEPENDS ${document} cmake/crlf_text.cmake VERBATIM)
+    list(APPEND windows_documents ${text})
+  endforeach()
+  add_custom_target(windows_documents ALL DEPENDS ${windows_documents})
+  install(TARGETS grpaudit RUNTIME DESTINATION .)
+  install(FILES ${windows_documents} DESTINATION .)
+  set(CPACK_PACKAGE_FILE_NAME grpaudit-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_GENERATOR ZIP)
+  include(CPack)
+  return()
+endif()
+
+include(GNUInstallDirs)
+install(TARGETS grpaudit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sections that Debian's own packages leave out of a stripped binary.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/grpaudit\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+
+# Man pages and the changelog are installed compressed, as Debian's policy
+# asks; gzip -n leaves the name and time out of the file. The changelog is
+# CHANGELOG.md in the form Debian's tools read.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(manpage ${PROJECT_BINARY_DIR}/grpaudit.1.gz)
+set(changelog ${PROJECT_BINARY_DIR}/changelog)
+add_custom_command(OUTPUT ${manpage}
+  COMMAND ${GZIP_PROGRAM} -9nc ${GRPAUDIT_MANUAL} > ${manpage}
+  DEPENDS ${GRPAUDIT_MANUAL} VERBATIM)
+add_custom_command(OUTPUT ${changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${changelog}
+    -DPACKAGE=grpaudit -DCONTACT=${GRPAUDIT_CONTACT}
+    -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+  COMMAND ${GZIP_PROGRAM} -9nf ${changelog}
+  DEPENDS CHANGELOG.md cmake/debian_changelog.cmake VERBATIM)
+add_custom_target(documents ALL DEPENDS ${manpage} ${changelog}.gz)
+install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The binary is stripped; dpkg-shlibdeps (dpkg-dev) works out the libraries
+# it depends on.
+set(CPACK_PACKAGE_DESCRIPTION "grpaudit reads the UUCP log of the wcGATE gateway of a Wildcat 4.x
+bulletin-board system, collects every newsgroup it reports missing from
+NEWSGROUPS.DAT, and writes them sorted to GRPAUDIT.RPT.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/run/")
+include(CPack)
