@@ -183,7 +183,7 @@ class RecordingDisplay : public Display {
     Advance(milliseconds / 1000.0);
     return false;
   }
-  bool TakeKey() override {
+  bool ConsumeKey() override {
     if (!KeyWaiting()) return false;
     keyAt = -1;
     ++keysTaken;

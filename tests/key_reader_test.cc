@@ -52,7 +52,7 @@ TEST(KeyReaderTest, TakesExactlyOneKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Input input(c.input);
-    const int taken = TakeOneKey([&](int waitMs) { return input.Next(waitMs); }, c.utf8);
+    const int taken = ReadOneKey([&](int waitMs) { return input.Next(waitMs); }, c.utf8);
     EXPECT_EQ(input.Rest(), c.rest);
     EXPECT_EQ(taken, static_cast<int>(c.input.size() - c.rest.size() -
                                       (c.input.find('|') != std::string::npos)));

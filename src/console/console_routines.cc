@@ -155,7 +155,7 @@ void CountdownWait(Console& console, dos::Platform& clock, int seconds) {
   while (tenths > 0) {
     const int tick = Tick(clock.SecondsSinceMidnight());
     // Sleep until the tenths count changes; once a key is waiting, plain
-    // sleeping keeps the poll from returning at once over and over.
+    // sleeping keeps the poll, which would return at once, from busy-waiting.
     for (double now = clock.SecondsSinceMidnight(); Tick(now) == tick;
          now = clock.SecondsSinceMidnight()) {
       const int ms = MillisecondsToNextTick(now);
@@ -166,7 +166,7 @@ void CountdownWait(Console& console, dos::Platform& clock, int seconds) {
       }
     }
     --tenths;
-    if (display.TakeKey()) tenths = 0;
+    if (display.ConsumeKey()) tenths = 0;
     keySeen = false;
   }
 }

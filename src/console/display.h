@@ -33,10 +33,11 @@ class Display {
   }
 
   // Waits up to `milliseconds` for a key; true when one is waiting. The key
-  // is not taken.
+  // is not consumed.
   virtual bool WaitForKey(int milliseconds) = 0;
-  // Takes a waiting key, any key; false when none is waiting. Never blocks.
-  virtual bool TakeKey() = 0;
+  // Consumes a waiting key, any key; false when none is waiting. Never
+  // blocks.
+  virtual bool ConsumeKey() = 0;
   virtual void Sleep(int milliseconds) = 0;
   virtual void Bell() = 0;
 

@@ -50,7 +50,7 @@ class Taker {
 
 }  // namespace
 
-int TakeOneKey(const NextInputByte& next, bool utf8) {
+int ReadOneKey(const NextInputByte& next, bool utf8) {
   Taker key(next);
   const int first = key.First();
   if (first < 0) return 0;

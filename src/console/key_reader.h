@@ -16,10 +16,10 @@ using NextInputByte = std::function<int(int waitMs)>;
 // is there; a lone Escape key waits this long before it counts as one key.
 inline constexpr int kKeySequenceWaitMs = 50;
 
-// Takes the bytes of one key press from `next`: a lone byte, an escape
+// Reads the bytes of one key press from `next`: a lone byte, an escape
 // sequence (CSI, SS3, or Escape before another key, as Alt sends), or with
 // `utf8` one multi-byte character. Never waits for a first byte. Returns the
-// number of bytes taken; 0 when no key was waiting.
-int TakeOneKey(const NextInputByte& next, bool utf8);
+// number of bytes read; 0 when no key was waiting.
+int ReadOneKey(const NextInputByte& next, bool utf8);
 
 }  // namespace grpaudit

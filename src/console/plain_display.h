@@ -14,7 +14,7 @@ class PlainDisplay final : public Display {
   bool KeyboardAvailable() const override { return false; }
   void Show(const ScreenModel&, bool) override {}
   bool WaitForKey(int) override { return false; }
-  bool TakeKey() override { return false; }
+  bool ConsumeKey() override { return false; }
   void Sleep(int) override {}
   void Bell() override {}
   void Restore(const ScreenModel&) override {}

@@ -1,10 +1,11 @@
 #pragma once
-// Paces the deferred repaints of the full screen. The scan changes the
-// screen once per name, millions of times a second, and even a cheap clock
-// read per change would cost a good part of the scan. So the pacer has the
-// clock read only every `stride` changes, and adapts the stride: it doubles
-// (up to kMaxStride) while readings come less than kReadingInterval apart,
-// and falls back to 1 when they come further apart. A fast scan pays for few
+// Throttles the deferred repaints of the full screen to one per
+// kRepaintInterval. The scan changes the screen once per name, millions of
+// times a second, and even a cheap clock read per change would cost a good
+// part of the scan. So the pacer samples the clock only every `stride`
+// changes, with an exponential back-off: the stride doubles (up to
+// kMaxStride) while readings come less than kReadingInterval apart, and
+// falls back to 1 when they come further apart. A fast scan pays for few
 // readings; a slow one is still drawn about 20 times a second, at most
 // kMaxStride changes late. Urgent drawing does not pass through the pacer.
 

@@ -1,8 +1,8 @@
 #pragma once
 // Turns page 0 of the screen model into terminal output through terminfo.
 //
-// The painter keeps a copy of what the terminal shows and sends only the
-// cells that differ, each as the glyph of its CP437 byte (never as a control
+// The painter keeps a shadow copy of what the terminal shows and sends only
+// the cells that differ, each as the glyph of its CP437 byte (never as a control
 // code), in the colours of its attribute byte. It draws the model's 80
 // columns from the top-left corner, which its first paint clears. A scroll
 // of the whole model is sent as a scroll of the terminal (a line feed on its

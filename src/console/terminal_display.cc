@@ -164,7 +164,7 @@ void WriteInterruptedRestore() {
 }
 
 // Async-signal-safe.
-void GiveBackKeyboard() {
+void RestoreKeyboardModes() {
   if (keyboardModesSet.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &foundModes);
 }
 
@@ -178,7 +178,7 @@ void RestoreInterruptedTerminal() {
     return;
   }
   if (screenDrawn.exchange(false)) WriteInterruptedRestore();
-  GiveBackKeyboard();
+  RestoreKeyboardModes();
 }
 
 void OnResize(int) { resizePending = true; }
@@ -362,10 +362,10 @@ class TerminalDisplay final : public Display {
     return false;
   }
 
-  bool TakeKey() override {
+  bool ConsumeKey() override {
     CatchUp();
     if (!keyboard_ || away_) return false;
-    return TakeOneKey(ReadInputByte, utf8Keys_) > 0;
+    return ReadOneKey(ReadInputByte, utf8Keys_) > 0;
   }
 
   void Sleep(int milliseconds) override {
@@ -404,7 +404,7 @@ class TerminalDisplay final : public Display {
     painter_.AppendRestore(out_, model.cursorRow, model.cursorColumn);
     screenDrawn = false;
     WriteAll(out_.data(), out_.size());
-    GiveBackKeyboard();
+    RestoreKeyboardModes();
   }
 
   void SetUtf8Keys(bool utf8) { utf8Keys_ = utf8; }

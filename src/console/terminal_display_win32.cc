@@ -98,7 +98,7 @@ void Write(const wchar_t* text) {
 }
 
 // Modes, colours and cursor as found. Called with the lock held.
-void GiveBackConsole() {
+void RestoreConsoleModes() {
   if (inputModeSet) ::SetConsoleMode(input, foundInputMode);
   inputModeSet = false;
   if (outputModeSet) {
@@ -140,7 +140,7 @@ void RestoreInterruptedConsole() {
   if (!locked) return;
   if (screenDrawn) EndBelowTheScreen();
   screenDrawn = false;
-  GiveBackConsole();
+  RestoreConsoleModes();
 }
 
 double MonotonicSeconds() { return static_cast<double>(::GetTickCount64()) / 1000.0; }
@@ -198,8 +198,8 @@ class KeyReader {
     ::WaitForSingleObject(arrived_, static_cast<DWORD>(std::max(milliseconds, 0)));
   }
   bool Waiting() const { return held_; }
-  // Takes the key held, if any.
-  bool Take() { return held_.exchange(false); }
+  // Consumes the key held, if any; true when there was one.
+  bool ConsumeKey() { return held_.exchange(false); }
 
  private:
   bool Started() {
@@ -342,7 +342,7 @@ class ConsoleDisplay final : public Display {
     Locked lock;
     if (screenDrawn) EndBelowTheScreen();
     screenDrawn = false;
-    GiveBackConsole();
+    RestoreConsoleModes();
   }
 
   bool FullScreen() const override { return true; }
@@ -395,7 +395,7 @@ class ConsoleDisplay final : public Display {
     return keys_.Waiting();
   }
 
-  bool TakeKey() override { return keyboard_ && keys_.Take(); }
+  bool ConsumeKey() override { return keyboard_ && keys_.ConsumeKey(); }
 
   void Sleep(int milliseconds) override {
     if (milliseconds > 0) ::Sleep(static_cast<DWORD>(milliseconds));
@@ -416,7 +416,7 @@ class ConsoleDisplay final : public Display {
     Paint(model);
     if (model.cursorColumn == 1) LeaveTheConsoleColours();
     screenDrawn = false;
-    GiveBackConsole();
+    RestoreConsoleModes();
   }
 
  private:

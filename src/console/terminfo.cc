@@ -131,7 +131,7 @@ const char* Usable(const char* capability, int parameters) {
   return TakesOnlyNumbers(value, parameters) ? value : nullptr;
 }
 
-void Put(std::string& out, const char* expanded) {
+void AppendWithPadding(std::string& out, const char* expanded) {
   if (expanded == nullptr) return;
   const std::string padded = WithoutAbsurdPadding(expanded);
   tputsTarget = &out;
@@ -171,14 +171,16 @@ bool Has(const char* capability) {
   return Usable(capability, ParameterCount(capability)) != nullptr;
 }
 
-void Append(std::string& out, const char* capability) { Put(out, Usable(capability, 0)); }
+void Append(std::string& out, const char* capability) {
+  AppendWithPadding(out, Usable(capability, 0));
+}
 
 void Append(std::string& out, const char* capability, int p1) {
-  if (const char* format = Usable(capability, 1)) Put(out, Expand(format, p1));
+  if (const char* format = Usable(capability, 1)) AppendWithPadding(out, Expand(format, p1));
 }
 
 void Append(std::string& out, const char* capability, int p1, int p2) {
-  if (const char* format = Usable(capability, 2)) Put(out, Expand(format, p1, p2));
+  if (const char* format = Usable(capability, 2)) AppendWithPadding(out, Expand(format, p1, p2));
 }
 
 }  // namespace grpaudit::terminfo

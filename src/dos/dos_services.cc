@@ -211,7 +211,7 @@ void DosServices::ReadBlock(std::int16_t& handle, std::int16_t& /*function*/,
 }
 
 void DosServices::CloseAllFiles() {
-  for (int descriptor : handles_.TakeAll()) platform_.Close(descriptor);
+  for (int descriptor : handles_.RemoveAll()) platform_.Close(descriptor);
 }
 
 }  // namespace grpaudit::dos

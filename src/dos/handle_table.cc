@@ -22,7 +22,7 @@ std::optional<int> HandleTable::Find(std::int16_t handle) const {
 
 void HandleTable::Remove(std::int16_t handle) { open_.erase(handle); }
 
-std::vector<int> HandleTable::TakeAll() {
+std::vector<int> HandleTable::RemoveAll() {
   std::vector<int> descriptors;
   for (const auto& [handle, descriptor] : open_) descriptors.push_back(descriptor);
   open_.clear();

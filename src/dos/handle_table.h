@@ -21,7 +21,7 @@ class HandleTable {
   std::optional<int> Find(std::int16_t handle) const;
   void Remove(std::int16_t handle);
   // Every open descriptor; the table is empty afterwards.
-  std::vector<int> TakeAll();
+  std::vector<int> RemoveAll();
 
  private:
   std::map<std::int16_t, int> open_;

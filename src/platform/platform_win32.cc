@@ -156,7 +156,7 @@ class Win32Platform final : public Platform {
     HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    fd = Keep(h);
+    fd = NewDescriptor(h);
     return 0;
   }
 
@@ -180,7 +180,7 @@ class Win32Platform final : public Platform {
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes,
                              nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    fd = Keep(h);
+    fd = NewDescriptor(h);
     return 0;
   }
 
@@ -209,7 +209,7 @@ class Win32Platform final : public Platform {
       ::DeleteFileW(name);
       return error;
     }
-    fd = Keep(h);
+    fd = NewDescriptor(h);
     return 0;
   }
 
@@ -443,7 +443,7 @@ class Win32Platform final : public Platform {
   }
 
  private:
-  int Keep(HANDLE h) {
+  int NewDescriptor(HANDLE h) {
     for (std::size_t i = 0; i < handles_.size(); ++i) {
       if (handles_[i] == INVALID_HANDLE_VALUE) {
         handles_[i] = h;
