@@ -108,6 +108,10 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("Adopt", "")) return e;
     return real().Adopt(fd, wanted);
   }
+  int LockDirectory(const std::string& directory, bool exclusive, int& fd) override {
+    if (int e = Fault("LockDirectory", directory)) return e;
+    return real().LockDirectory(directory, exclusive, fd);
+  }
   int ListDirectory(const std::string& path, std::vector<dos::DirEntry>& entries) override {
     if (int e = Fault("ListDirectory", path)) return e;
     return real().ListDirectory(path, entries);

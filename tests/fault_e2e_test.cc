@@ -8,14 +8,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_fixtures.h"
@@ -210,6 +215,75 @@ TEST(SignalDuringScanTest, StopsTheShellLoopAroundTheRun) {
   EXPECT_EQ(run.inputsSent, 1);
   EXPECT_EQ(run.termSignal, SIGINT);
   EXPECT_EQ(run.output.find("went on"), std::string::npos);
+}
+
+// Starts grpaudit in plain mode on `dir`'s UUCP.LOG, its output thrown away.
+pid_t StartPlainRun(const RunDirectory& dir) {
+  std::vector<std::string> words = {GrpauditBinary(), "UUCP.LOG"};
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  for (std::string& setting : environment) envp.push_back(setting.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.Name().c_str());
+  for (int fd : {0, 1, 2}) {
+    ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  ::posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// A thousand runs killed outright at random moments, a few at once, may
+// each leave the file they were writing; one more ordinary run leaves
+// nothing but the report.
+TEST(KilledRunsTest, TheNextRunLeavesNothingButTheReport) {
+  RunDirectory dir;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t timed = StartPlainRun(dir);
+  ASSERT_GT(timed, 0);
+  int status = 0;
+  ::waitpid(timed, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The kills fall anywhere in a run as long as this one took.
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<long> moment(0, runTime.count() * 5 / 4);
+
+  constexpr int kRuns = 1000, kAtOnce = 4;
+  int killed = 0;
+  for (int batch = 0; batch < kRuns / kAtOnce; ++batch) {
+    pid_t runs[kAtOnce];
+    for (pid_t& run : runs) {
+      run = StartPlainRun(dir);
+      ASSERT_GT(run, 0);
+    }
+    for (pid_t run : runs) {
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random) / kAtOnce));
+      ::kill(run, SIGKILL);
+    }
+    for (pid_t run : runs) {
+      ::waitpid(run, &status, 0);
+      if (WIFSIGNALED(status)) ++killed;
+    }
+  }
+  EXPECT_GT(killed, kRuns / 2);
+
+  PtyOptions options;
+  options.args = {"UUCP.LOG"};
+  options.directory = dir.Name();
+  const PipeResult last = RunWithPipes(options);
+  EXPECT_EQ(last.exitStatus, 0) << last.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
 }
 
 }  // namespace

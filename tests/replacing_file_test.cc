@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -148,6 +149,46 @@ TEST_P(ReplacingFileTest, NoNumberOfLeftoversStopsARun) {
   EXPECT_EQ(tried.size(), 21u);  // a fresh name each time
   EXPECT_EQ(tree.Entries().size(), 1001u);
   EXPECT_EQ(tree.Read(".GRPAUDIT.RPT.tmp1000"), "left");
+}
+
+// What killed runs left under a fresh name goes with the next run that
+// finds no other at work; names that only look alike stay.
+TEST_P(ReplacingFileTest, LeftoversOfKilledRunsAreRemoved) {
+  const std::vector<std::string> leftovers = {".GRPAUDIT.RPT.AbCdEfGh0123",
+                                              ".GRPAUDIT.RPT.ZZZZZZZZZZZZ"};
+  const std::vector<std::string> kept = {
+      ".GRPAUDIT.RPT.tmp1",         ".GRPAUDIT.RPT.AbCdEfGh012", ".GRPAUDIT.RPT.AbCdEfGh01234",
+      ".GRPAUDIT.RPT.AbCdEfGh-123", ".OTHER.RPT.AbCdEfGh0123",   "GRPAUDIT.RPT.AbCdEfGh0123"};
+  for (const std::string& name : leftovers) tree.File(name, "killed");
+  for (const std::string& name : kept) tree.File(name, "someone's");
+  tree.File(kTarget, kEarlier);
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  EXPECT_EQ(tree.Read(kTarget), kNew);
+  std::vector<std::string> expected = kept;
+  expected.push_back(kTarget);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree.Entries(), expected);
+}
+
+// A run at work keeps its file, named or not, while others come and go; a
+// run that comes meanwhile removes no leftover, and the next alone does.
+TEST_P(ReplacingFileTest, ALiveRunsFileIsNeverRemoved) {
+  tree.File(kTarget, kEarlier);
+  tree.File(".GRPAUDIT.RPT.AAAAAAAAAAAA", "killed");
+  {
+    ReplacingFile live(platform, kTarget);
+    EXPECT_FALSE(fs::exists(tree.Root() / ".GRPAUDIT.RPT.AAAAAAAAAAAA"));
+    tree.File(".GRPAUDIT.RPT.BBBBBBBBBBBB", "killed meanwhile");
+    live.Write(kEarlier + kNew);
+    EXPECT_EQ(Replace(platform, kNew), 0);
+    EXPECT_EQ(Replace(platform, kNew), 0);
+    EXPECT_TRUE(live.TemporaryPath().empty() || fs::exists(live.TemporaryPath()));
+    EXPECT_TRUE(fs::exists(tree.Root() / ".GRPAUDIT.RPT.BBBBBBBBBBBB"));
+    live.Commit();
+  }
+  EXPECT_EQ(tree.Read(kTarget), kEarlier + kNew);
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
 }
 
 TEST_P(ReplacingFileTest, AFailureLeavesTheEarlierFileAndNothingElse) {

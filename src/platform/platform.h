@@ -85,6 +85,12 @@ class Platform {
   // set them (a change it may not make is left out), then its mode.
   virtual int Adopt(int fd, const FileOwnership& wanted) = 0;
 
+  // Locks `directory` for this process until Close(fd): shared locks go
+  // together, an exclusive one stands alone. A shared lock waits while an
+  // exclusive one is held; an exclusive one never waits and is EWOULDBLOCK
+  // while any other is held. EOPNOTSUPP where the host has no such locks.
+  virtual int LockDirectory(const std::string& directory, bool exclusive, int& fd) = 0;
+
   // Directories.
   virtual int ListDirectory(const std::string& path, std::vector<DirEntry>& entries) = 0;
   virtual int IsDirectory(const std::string& path, bool& isDirectory) = 0;

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +263,25 @@ class PosixPlatform final : public Platform {
     }
     // After the owner: a change of owner clears the set-id bits.
     return Result(::fchmod(fd, static_cast<mode_t>(wanted.mode)));
+  }
+
+  int LockDirectory(const std::string& directory, bool exclusive, int& fd) override {
+    At at(directory.empty() ? "." : directory);
+    if (at.Error() != 0) return at.Error();
+    fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    const int operation = exclusive ? LOCK_EX | LOCK_NB : LOCK_SH;
+    int error = 0;
+    while (::flock(fd, operation) != 0) {
+      if (errno == EINTR) continue;
+      error = errno == EWOULDBLOCK ? EWOULDBLOCK : LastError();
+      break;
+    }
+    if (error != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    return error;
   }
 
   int ListDirectory(const std::string& path, std::vector<DirEntry>& entries) override {

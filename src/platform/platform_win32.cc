@@ -374,6 +374,13 @@ class Win32Platform final : public Platform {
     return Find(fd) == INVALID_HANDLE_VALUE ? EBADF : 0;
   }
 
+  // A run killed while it writes leaves its file behind here; without the
+  // lock no later run may tell it from a live run's, so none is removed.
+  int LockDirectory(const std::string& /*directory*/, bool /*exclusive*/, int& fd) override {
+    fd = -1;
+    return EOPNOTSUPP;
+  }
+
   int ListDirectory(const std::string& path, std::vector<DirEntry>& entries) override {
     entries.clear();
     std::string pattern = path.empty() ? "." : path;

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <random>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dos/dos_error.h"
 #include "failure/failure.h"
@@ -30,18 +32,29 @@ std::string DirectoryOf(const std::string& target) {
   return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 }
 
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// What every fresh name of `target` starts with, without its directory.
+std::string FreshPrefix(const std::string& target) {
+  return "." + target.substr(DirectoryOf(target).size()) + ".";
+}
+
 // ".NAME.<random letters>" in the target's directory: hidden, never the
 // target, and never the name of a file of another run but by a chance too
 // small to matter.
 std::string FreshName(const std::string& target) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::random_device source;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  const std::string directory = DirectoryOf(target);
-  std::string name = directory + "." + target.substr(directory.size()) + ".";
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  std::string name = DirectoryOf(target) + FreshPrefix(target);
   for (int i = 0; i < kRandomLetters; ++i) name.push_back(kLetters[pick(source)]);
   return name;
+}
+
+// Whether a directory entry has the form of a fresh name of the target.
+bool IsFreshName(std::string_view entry, std::string_view prefix) {
+  return entry.size() == prefix.size() + kRandomLetters && entry.starts_with(prefix) &&
+         entry.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos;
 }
 
 }  // namespace
@@ -69,21 +82,28 @@ ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
   if (int error = platform_.CheckWritable(target_); error != 0 && error != ENOENT) Fail(error);
   const int found = platform_.Ownership(target_, earlier_);
   if (found != 0 && found != ENOENT) Fail(found);
+  RemoveLeftovers();
   replacing_ = found == 0;
   // A report is text: set-user-id, set-group-id and sticky bits on it were
   // never meant for this content, so only the permission bits go over.
   earlier_.mode &= kPermissionBits;
   const unsigned mode = replacing_ ? kPrivateMode : kNewFileMode;
 
-  const int error = platform_.CreateUnnamed(DirectoryOf(target_), mode, fd_);
-  if (error == 0) return;
-  fd_ = -1;
-  if (error != EOPNOTSUPP) Fail(error);
-  TakeFreshName([&](const std::string& name) {
-    const int created = platform_.CreateNew(name, mode, fd_);
-    if (created != 0) fd_ = -1;
-    return created;
-  });
+  try {
+    const int error = platform_.CreateUnnamed(DirectoryOf(target_), mode, fd_);
+    if (error == 0) return;
+    fd_ = -1;
+    if (error != EOPNOTSUPP) Fail(error);
+    TakeFreshName([&](const std::string& name) {
+      const int created = platform_.CreateNew(name, mode, fd_);
+      if (created != 0) fd_ = -1;
+      return created;
+    });
+  } catch (...) {
+    // No destructor runs for an object that was never made.
+    if (hold_ >= 0) platform_.Close(hold_);
+    throw;
+  }
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -93,6 +113,27 @@ ReplacingFile::~ReplacingFile() {
     dos::ClearPartialFile();
     platform_.Remove(temporary_);
   }
+  if (hold_ >= 0) platform_.Close(hold_);
+}
+
+void ReplacingFile::RemoveLeftovers() {
+  const std::string directory = DirectoryOf(target_);
+  int alone = -1;
+  if (platform_.LockDirectory(directory, true, alone) == 0) {
+    // No other run is writing here, so every file with a fresh name is the
+    // leftover of a run that was killed.
+    const std::string prefix = FreshPrefix(target_);
+    std::vector<dos::DirEntry> entries;
+    if (platform_.ListDirectory(directory, entries) == 0) {
+      for (const dos::DirEntry& entry : entries) {
+        if (IsFreshName(entry.name, prefix)) platform_.Remove(directory + entry.name);
+      }
+    }
+    platform_.Close(alone);
+  }
+  // Held until the new file is in place or gone, so that no other run takes
+  // it for a leftover. Where it cannot be had, the run goes on without it.
+  if (platform_.LockDirectory(directory, false, hold_) != 0) hold_ = -1;
 }
 
 void ReplacingFile::Write(std::string_view data) {

@@ -8,10 +8,12 @@
 // target. Elsewhere the file gets a random name at once, created exclusively.
 // Either way the name is registered with the fatal-signal handler, which
 // removes it if the run is killed, and only ever a name this run created.
-// Leftovers of other runs are never opened, and no number of them can make
-// a run fail. A replaced target's permission bits (not its set-id and
-// sticky bits), and its owner and group as far as the process may set them,
-// go to the new file; a new target gets 0666 less the umask.
+// Each run holds a shared lock on the directory while its file lives; a run
+// that finds no other lock there removes the files with such names, which
+// runs that were killed (even by SIGKILL, after the name was given) left.
+// Leftovers are never opened, and no number of them can make a run fail. A replaced target's
+// permission bits (not its set-id and sticky bits), and its owner and group as far as the process
+// may set them, go to the new file; a new target gets 0666 less the umask.
 
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ class ReplacingFile {
   // when the name is taken), registered with the signal handler.
   template <typename Make>
   void TakeFreshName(Make make);
+  // Removes what killed runs left when no other run is writing here, then
+  // takes the lock that marks this run's file as live.
+  void RemoveLeftovers();
 
   dos::Platform& platform_;
   std::string target_;
@@ -49,6 +54,7 @@ class ReplacingFile {
   bool replacing_ = false;
   dos::FileOwnership earlier_;
   int fd_ = -1;
+  int hold_ = -1;  // the shared lock on the directory
   bool committed_ = false;
 };
 
