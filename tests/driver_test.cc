@@ -108,8 +108,10 @@ TEST_F(DriverRunTest, TheNameAsTypedPassesTheCheckWithoutAListing) {
   tree_.File("WC", "not a directory");
   h_.platform.environment.push_back({"WCHOME", tree_.Root().string() + "/"});
   std::vector<std::string> listed;
+  bool reporting = false;  // the report looks through its own directory
   h_.platform.fault = [&](std::string_view operation, const std::string& path) {
-    if (operation == "ListDirectory") listed.push_back(path);
+    if (operation == "LockDirectory") reporting = true;
+    if (operation == "ListDirectory" && !reporting) listed.push_back(path);
     return 0;
   };
   EXPECT_EQ(Run("wc/uucp.log"), 0);
