@@ -27,13 +27,23 @@ std::string BorderLine(std::uint8_t left, std::uint8_t right) {
   return line;
 }
 
+// floor() of a value well within a long long's range, inline: a call into
+// libm would have the program load it at every start for the countdown alone.
+double Floor(double x) {
+  const double truncated = static_cast<double>(static_cast<long long>(x));
+  return truncated > x ? truncated - 1.0 : truncated;
+}
+
 // The countdown counts tenths of a second by the time of day: its tick is
-// the time of day x 10, rounded, modulo 1000.
-int Tick(double seconds) { return static_cast<int>(std::lround(seconds * 10.0) % 1000); }
+// the time of day x 10, rounded, modulo 1000. The time is never negative, so
+// a half rounds up, as lround rounds it.
+int Tick(double seconds) {
+  return static_cast<int>(static_cast<long long>(Floor(seconds * 10.0 + 0.5)) % 1000);
+}
 
 // Milliseconds from `seconds` until the tick next changes.
 int MillisecondsToNextTick(double seconds) {
-  double next = (std::floor(seconds * 10.0 - 0.5) + 1.5) / 10.0;
+  double next = (Floor(seconds * 10.0 - 0.5) + 1.5) / 10.0;
   int ms = static_cast<int>(std::ceil((next - seconds) * 1000.0));
   return ms < 1 ? 1 : ms;
 }
