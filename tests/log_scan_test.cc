@@ -336,10 +336,12 @@ std::vector<std::string> Stored(const StringStore& store, const GroupList& group
 
 constexpr char kSpinnerGlyphs[] = "\\|/-";
 
-// Hands on every name of `list`, the list text of a line that counts.
+// Hands on every name of `list`, the list text of a line that counts, with
+// the room after it that the reader's texts have.
 void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner) {
+  const std::string held = std::string(list) + std::string(kTextSlack, ',');
   GroupListSplitter splitter(groups, spinner);
-  splitter.Counted(list);
+  splitter.Counted(std::string_view(held).substr(0, list.size()));
 }
 
 TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {

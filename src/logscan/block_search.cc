@@ -93,16 +93,9 @@ std::size_t FindOfTwoSse2(const char* data, std::size_t i, std::size_t to, char 
 }
 
 std::uint64_t MatchMask64Sse2(const char* data, std::size_t size, char c) {
-  char local[64];
-  if (size < 64) {
-    // Only the bytes that are there: the rest of the copy matches nothing.
-    std::memcpy(local, data, size);
-    std::memset(local + size, c == 0 ? 1 : 0, 64 - size);
-    data = local;
-  }
   std::uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) mask |= std::uint64_t{Mask(Same(Load(data + 16 * i), c))} << (16 * i);
-  return mask;
+  return size >= 64 ? mask : mask & ((std::uint64_t{1} << size) - 1);
 }
 
 std::size_t FindLastSse2(const char* data, std::size_t from, std::size_t to, char c) {

@@ -3,7 +3,7 @@
 // trimmed from both ends, and empty pieces skipped. Every caller cuts names
 // with this one class. Commas are found 64 bytes at a time: most names are
 // shorter, so a search per name would cost more in starting than in
-// searching.
+// searching. The text must be followed by 64 bytes that may be read.
 
 #include <bit>
 #include <cstddef>
@@ -21,7 +21,7 @@ class ListNames {
   ListNames(std::string_view text, bool listEnds) : text_(text), listEnds_(listEnds) {}
 
   // The next name, or false at the end of the text, and ever after.
-  bool Next(std::string_view& name) {
+  [[gnu::always_inline]] bool Next(std::string_view& name) {
     const char* data = text_.data();
     const std::size_t size = text_.size();
     // Names are mostly apart by a comma and a blank: look at those first,

@@ -219,6 +219,13 @@ void LogReader::StartLongLine(ReportSink& sink) {
 // ended in it: the bytes after its end are to be examined.
 bool LogReader::ContinueLongLine(ReportSink& sink) {
   char* data = buffer_.data();
+  // Mostly the line goes on with nothing to look at: one search tells.
+  if (FindEvent(data, 0, end_, true, kMarkerPair) == end_) {
+    lastWasLF_ = data[end_ - 1] == kLF;
+    streamed_.Take(sink, data, end_, true);
+    lineStart_ = end_;
+    return false;
+  }
   const std::size_t end = NextLineEnd(data, 0, end_, lastWasLF_);
   if (end == end_) {
     lastWasLF_ = data[end_ - 1] == kLF;

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace grpaudit {
+
+// The bytes after each text handed to a ReportSink that may be read,
+// whatever they hold, so that a search may look at 64 bytes at once.
+inline constexpr std::size_t kTextSlack = 64;
 
 // Where the log reader hands the list text of the lines that may count: their
 // characters from the third on, without NULs. A line that counts ends in
 // Counted, whose text ends with the marker's leading blank; a line that gave
 // Pending text and does not count ends in Dropped. Only a line too long to be
-// held whole gives Pending text.
+// held whole gives Pending text. Every text is followed by kTextSlack bytes
+// that may be read.
 class ReportSink {
  public:
   virtual ~ReportSink() = default;

@@ -38,9 +38,9 @@ void StreamedLine::Begin() {
   gavePending_ = false;
 }
 
-void StreamedLine::Take(ReportSink& sink, char* bytes, std::size_t size) {
+void StreamedLine::Take(ReportSink& sink, char* bytes, std::size_t size, bool plain) {
   if (decided_) return;
-  size = SqueezeOutNuls(bytes, size);
+  if (!plain) size = SqueezeOutNuls(bytes, size);
   if (size == 0) return;
   const std::uint64_t tailOffset = chars_ - tailSize_;  // of tail_[0]
   // A marker that begins among the held characters and goes on here.
@@ -60,7 +60,7 @@ void StreamedLine::Take(ReportSink& sink, char* bytes, std::size_t size) {
       return;
     }
   }
-  const std::size_t marker = FindMarker(bytes, 0, size);
+  const std::size_t marker = plain ? size : FindMarker(bytes, 0, size);
   if (marker < size) {
     decided_ = true;
     if (chars_ + marker >= kFirstMarkerOffset) {

@@ -19,8 +19,9 @@ class StreamedLine {
   void Begin();
   // The next `size` bytes of the line, none of them its end. They may be
   // changed (NULs are squeezed out), and need kSearchSlack bytes of room
-  // after them.
-  void Take(ReportSink& sink, char* bytes, std::size_t size);
+  // after them. `plain` says that they hold no NUL and no place where the
+  // marker may begin (kMarkerPair), so that they need no search.
+  void Take(ReportSink& sink, char* bytes, std::size_t size, bool plain = false);
   // The line ended (at a line end, a Ctrl-Z or the end of the log).
   void End(ReportSink& sink);
 
@@ -30,9 +31,10 @@ class StreamedLine {
 
   static constexpr std::size_t kTailSize = kNotExistMarker.size() - 1;
 
-  bool decided_ = false;       // the first marker was found: pass over the rest
-  std::uint64_t chars_ = 0;    // the line's characters so far, NULs not counted
-  char tail_[kTailSize] = {};  // its last characters, not given yet
+  bool decided_ = false;     // the first marker was found: pass over the rest
+  std::uint64_t chars_ = 0;  // the line's characters so far, NULs not counted
+  // Its last characters, not given yet, and room for reading past them.
+  char tail_[kTailSize + kTextSlack] = {};
   std::size_t tailSize_ = 0;
   bool gavePending_ = false;
 };
