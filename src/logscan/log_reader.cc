@@ -1,6 +1,7 @@
 #include "logscan/log_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -14,9 +15,21 @@ namespace {
 
 constexpr std::size_t kMarkerLength = kNotExistMarker.size();
 
+std::uint64_t Word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Three words, the last two overlapping, instead of a call of memcmp: it
+// runs once per counting line.
 bool MarkerAt(const char* data, std::size_t at, std::size_t limit) {
+  static_assert(kMarkerLength > 16 && kMarkerLength <= 24);
+  const char* p = data + at;
+  const char* m = kNotExistMarker.data();
   return at + kMarkerLength <= limit &&
-         std::memcmp(data + at, kNotExistMarker.data(), kMarkerLength) == 0;
+         ((Word(p) ^ Word(m)) | (Word(p + 8) ^ Word(m + 8)) |
+          (Word(p + kMarkerLength - 8) ^ Word(m + kMarkerLength - 8))) == 0;
 }
 
 }  // namespace
