@@ -5,7 +5,8 @@
 # 1. lintian on the .deb, failing on any error, warning or information tag
 #    (its checks of the hardening flags are information tags), and a stack
 #    protector in the binary, which lintian no longer checks;
-# 2. mandoc -T lint on the manual, failing on any message;
+# 2. the zip's manual and texts, and mandoc -T lint on the manual, failing
+#    on any message;
 # 3. both packages built again from a copy of the sources in another
 #    directory, later and under another umask, and compared byte for byte.
 #
@@ -22,6 +23,20 @@ if ! objdump -T build/src/grpaudit | grep -q __stack_chk_fail; then
   echo "check-packages: build/src/grpaudit has no stack protector" >&2
   exit 1
 fi
+
+# The zip holds the manual that the Windows help names, and texts with
+# CR LF line ends only.
+python3 - "$zip" <<'PY'
+import sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+names = archive.namelist()
+faults = [f"no {n}" for n in ("grpaudit.exe", "grpaudit.html", "README.txt") if n not in names]
+for name in names:
+    if name.endswith(".txt") and archive.read(name).replace(b"\r\n", b"").count(b"\n"):
+        faults.append(f"{name} has a line end without CR")
+if faults:
+    sys.exit("check-packages: the zip: " + ", ".join(faults))
+PY
 
 echo "mandoc: build/grpaudit.1"
 if ! lint=$(mandoc -T lint build/grpaudit.1) || [ -n "$lint" ]; then

@@ -133,6 +133,20 @@ TEST(WineEndToEndTest, TheFramedScreenIsTheLinuxOne) {
   }
 }
 
+// "/?", the Windows way to ask, gives the help, which names the manual that
+// the zip holds.
+TEST(WineEndToEndTest, SlashQuestionMarkAsksForTheHelp) {
+  RunDirectory dir;
+  PipeResult run = RunWithPipes(Options(dir, true, {"/?"}));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("GRPAUDIT Calling syntax example:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--help (or -h, /?) shows this text"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("The manual: grpaudit.html beside grpaudit.exe."), std::string::npos)
+      << run.out;
+}
+
 // The screens of both builds after the same failing run, with `inputs`.
 void ExpectTheLinuxErrorScreen(const std::function<void(RunDirectory&)>& prepare,
                                const std::vector<PtyInput>& inputs, double secondsBelow) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "console/colors.h"
 #include "console/console.h"
@@ -23,9 +24,11 @@
 #include "driver/program_state.h"
 #include "driver/run_end.h"
 #include "driver/store_setup.h"
+#include "driver/version.h"
 #include "failure/failure.h"
 #include "logscan/log_scan.h"
 #include "platform/fatal_signals.h"
+#include "platform/host_help.h"
 #include "platform/platform.h"
 #include "report/report_writer.h"
 #include "store/string_store.h"
@@ -34,11 +37,11 @@
 namespace grpaudit {
 namespace {
 
-constexpr FrameTitles kTitles = {
-    " GRPAUDIT version 1.01, for Wildcat 4.x BBS wcGATE NewsGroups",
-    " Lists imported newsgroups missing from NEWSGROUPS.DAT ",
-    " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT",
-};
+// The first title, before and after the version.
+constexpr std::string_view kTitleVersion = " GRPAUDIT version ";
+constexpr std::string_view kTitleProgram = ", for Wildcat 4.x BBS wcGATE NewsGroups";
+constexpr std::string_view kTitle2 = " Lists imported newsgroups missing from NEWSGROUPS.DAT ";
+constexpr std::string_view kTitle3 = " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT";
 constexpr std::string_view kSpinnerGlyphs = "\\|/-";
 // DOS 3 and later know sharing modes: the MAKEWILD.DAT open denies writers.
 constexpr std::int16_t kDenyWrite = 0x40;
@@ -68,14 +71,23 @@ constexpr std::string_view kSyntax[] = {
     "",
 };
 
-// What --help adds: the options a Linux user looks for.
-constexpr std::string_view kOptions[] = {
-    "Alone on the command line, --help (or -h) shows this text and",
-    "--version the version. The manual: man grpaudit.",
-    "",
-};
+// What --help adds: the options, with the host's own way to ask for the
+// help, and where the manual is.
+std::vector<std::string> OptionLines() {
+  const std::string_view hostSwitch = dos::HostHelpSwitch();
+  std::string options = "Alone on the command line, --help (or -h";
+  if (!hostSwitch.empty()) options.append(", ").append(hostSwitch);
+  options += ") shows this text and";
+  std::string manual = "--version the version. The manual: ";
+  manual.append(dos::ManualReference()).append(".");
+  return {options, manual, ""};
+}
 
-constexpr const char* kVersionLine = "grpaudit 1.01\n";
+// "--help", "-h" or the host's own switch as the whole command line.
+bool AsksForHelp(const std::string& typed) {
+  const std::string_view hostSwitch = dos::HostHelpSwitch();
+  return typed == "--help" || typed == "-h" || (!hostSwitch.empty() && typed == hostSwitch);
+}
 
 // The help lines, from row 6 in the help colours; the framed screen is
 // cleared first, plain mode prints them on stdout.
@@ -87,7 +99,7 @@ void DrawHelp(ProgramState& state, bool withOptions) {
   console.SetColors(kHelpColors.fore, kHelpColors.back);
   for (std::string_view line : kSyntax) state.progress.HelpLine(line);
   if (withOptions) {
-    for (std::string_view line : kOptions) state.progress.HelpLine(line);
+    for (const std::string& line : OptionLines()) state.progress.HelpLine(line);
   }
   console.SetColors(kNormalColors.fore, kNormalColors.back);
 }
@@ -164,7 +176,9 @@ RunEnd RunProgram(ProgramState& state, const std::string& typed) {
     // Until the log scan works on the store, failures name the element
     // count the store was set up for.
     state.elementInHand = kStoreElements;
-    DrawFrame(state.console, kTitles);
+    const std::string title1 =
+        std::string(kTitleVersion) + kProgramVersion + std::string(kTitleProgram);
+    DrawFrame(state.console, {title1, kTitle2, kTitle3});
     state.trapArmed = true;
     RunPhases(state);
     return kExitSuccess;
@@ -245,11 +259,11 @@ int RunGrpaudit(int argc, char** argv) {
   // An option counts only as the whole command line, as the path is taken.
   const std::string typed = TypedCommandLine(argc, argv);
   if (typed == "--version") {
-    std::fputs(kVersionLine, stdout);
+    std::printf("grpaudit %s\n", kProgramVersion);
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     return written ? kExitSuccess : kExitFailure;
   }
-  const bool help = typed == "--help" || typed == "-h";
+  const bool help = AsksForHelp(typed);
   dos::InstallFatalSignalHandlers();
   // Asked-for help is text to read or to pipe: it never takes the screen.
   std::unique_ptr<Display> display = help ? std::make_unique<PlainDisplay>() : OpenDisplay();
