@@ -70,6 +70,7 @@ class FakePlatform : public dos::Platform {
   int WaitForInput(int fd, double seconds, bool& ready) override {
     return real().WaitForInput(fd, seconds, ready);
   }
+  bool ReadsReturnAtOnce(int fd) override { return real().ReadsReturnAtOnce(fd); }
   int Seek(int fd, std::int64_t position) override {
     if (int e = Fault("Seek", "")) return e;
     return real().Seek(fd, position);

@@ -190,6 +190,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringScanTest,
                                            ScanSignalCase{"Term", SIGTERM, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On the full screen the keyboard mode makes a read of the terminal return
+// at once with nothing: a log that is that terminal is refused, and the
+// earlier report stays, where it used to be replaced by an empty one.
+TEST(TerminalAsLogTest, IsRefusedOnTheFullScreen) {
+  for (const char* log : {"/dev/tty", "/dev/stdin", "/proc/self/fd/0"}) {
+    SCOPED_TRACE(log);
+    RunDirectory dir;
+    dir.File("GRPAUDIT.RPT", kEarlierReport);
+    PtyOptions options;
+    options.args = {log};
+    options.environment = TerminalEnvironment();
+    options.directory = dir.Name();
+    options.timeoutMs = 10000;
+    PtyInput key;
+    key.whenScreenShows = "the screen's own terminal";
+    key.bytes = " ";
+    options.inputs = {key};
+    PtyResult run = RunInPty(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.inputsSent, 1);
+    EXPECT_FALSE(run.screen->Shows("operation is complete"));
+    EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+  }
+}
+
 // A shell's loop over logs stops at Ctrl-C: bash waits for its job and goes
 // on with the loop unless the job itself died by the signal.
 TEST(SignalDuringScanTest, StopsTheShellLoopAroundTheRun) {

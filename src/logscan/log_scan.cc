@@ -32,6 +32,14 @@ class OpenLog {
     if (error == dos::kInvalidDrive) throw Failure::Platform(kDeviceUnavailable);
     if (error == 0) error = platform.OpenRead(hostPath, fd_);
     if (error != 0) throw Failure::Platform(dos::FailureNumberForErrno(error));
+    // The screen's keyboard mode makes every read of its terminal return at
+    // once, which would count as the end of the log: refused, before the
+    // earlier report could be replaced by an empty one.
+    if (platform.ReadsReturnAtOnce(fd_)) {
+      platform.Close(fd_);
+      fd_ = -1;
+      throw Failure::Explained("Problem reading " + path.dos + ": the screen's own terminal");
+    }
   }
   ~OpenLog() {
     // Closing a file that was only read loses nothing, so its result does

@@ -67,6 +67,10 @@ class Platform {
   // `ready` tells whether it has. A file on a disk always has. Ends early,
   // not ready, when a signal comes.
   virtual int WaitForInput(int fd, double seconds, bool& ready) = 0;
+  // Whether `fd` is a terminal whose modes make a read return at once with
+  // nothing when no key is waiting, as the full screen's keyboard mode does:
+  // such an empty read is no end of input.
+  virtual bool ReadsReturnAtOnce(int fd) = 0;
   virtual int Seek(int fd, std::int64_t position) = 0;
   // Writes all `size` bytes or fails: a short write is continued, so a full
   // disk or a file-size limit shows as the error of the write after it. A

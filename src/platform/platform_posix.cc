@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +196,12 @@ class PosixPlatform final : public Platform {
     const int n = ::poll(&input, 1, static_cast<int>(seconds * 1000 + 1));
     ready = n > 0;
     return n < 0 && errno != EINTR ? LastError() : 0;
+  }
+
+  bool ReadsReturnAtOnce(int fd) override {
+    termios modes{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &modes) != 0) return false;
+    return (modes.c_lflag & ICANON) == 0 && modes.c_cc[VMIN] == 0;
   }
 
   int Seek(int fd, std::int64_t position) override {

@@ -256,6 +256,10 @@ class Win32Platform final : public Platform {
     }
   }
 
+  // A console is no log here: its input is not opened by a path the way a
+  // file is.
+  bool ReadsReturnAtOnce(int /*fd*/) override { return false; }
+
   int Seek(int fd, std::int64_t position) override {
     HANDLE h = Find(fd);
     if (h == INVALID_HANDLE_VALUE) return EBADF;
