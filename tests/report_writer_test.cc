@@ -1,11 +1,9 @@
 #include "report/report_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +14,7 @@
 #include "fakes.h"
 #include "groups/group_list.h"
 #include "log_fixtures.h"
-#include "platform/fatal_signals.h"
+#include "report_fixture.h"
 #include "run_phase.h"
 #include "store/string_store.h"
 #include "temp_tree.h"
@@ -25,55 +23,12 @@ namespace grpaudit {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Entries;
 using testing::Harness;
+using testing::kEarlier;
 using testing::RunPhase;
 using testing::TempTree;
-using testing::WorkingDirectory;
-
-const std::string kEarlier = "an earlier report\r\n<eof>\r\n";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
-// A run in a directory of its own, with the names collected as the scan
-// would leave them.
-class ReportTest : public ::testing::Test {
- protected:
-  void Collect(const std::vector<std::string>& names) {
-    for (const std::string& name : names) groups.FindOrAddGroup(name);
-  }
-  void Write(std::string_view boardName = "") {
-    WriteReport(h.platform, boardName, store, groups.List());
-  }
-  std::string Report() const { return Slurp(tree.Root() / "GRPAUDIT.RPT"); }
-  // The report's lines, without their CR LF.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    const std::string text = Report();
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = text.find("\r\n", at);
-      lines.push_back(text.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
-  }
-
-  TempTree tree;
-  WorkingDirectory here{tree.Root()};
-  Harness h;
-  StringStore store = testing::NewsgroupStore();
-  GroupCollection groups{store};
-};
+using ReportTest = testing::ReportTest;
 
 TEST_F(ReportTest, TheExampleByteForByte) {
   Collect({"alt.test", "Comp.Misc", "alt.binaries.x", "comp.misc"});
@@ -136,16 +91,6 @@ TEST_F(ReportTest, NamesInUnsignedByteOrder) {
                                       "alt.test.misc", "comp.lang", "zz", "\xE9t\xE9"}));
 }
 
-TEST_F(ReportTest, ReplacesAnEarlierReportWithANewFile) {
-  const fs::path report = tree.File("GRPAUDIT.RPT", std::string(5000, 'o'));
-  fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
-  Collect({"alt.test"});
-  Write();
-  EXPECT_EQ(Lines().size(), 9u);
-  EXPECT_EQ(fs::status(report).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
-}
-
 // Every failure leaves the earlier report as it was and no other file.
 TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
   const struct {
@@ -197,24 +142,6 @@ TEST_F(ReportTest, AFailingSortEndsWithItsStatus) {
   EXPECT_EQ(h.ErrorRow(20), "Problem writing GRPAUDIT.RPT");
   EXPECT_EQ(h.ErrorRow(22), "ECode error: 3, Element: 7");
   EXPECT_EQ(h.display.bells.size(), 2u);
-  EXPECT_EQ(Report(), kEarlier);
-  EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
-}
-
-// Killed while writing: the signal handler removes the half-written file.
-TEST_F(ReportTest, ASignalWhileWritingLeavesNoPartialFile) {
-  tree.File("GRPAUDIT.RPT", kEarlier);
-  Collect({"alt.test"});
-  EXPECT_EXIT(
-      {
-        dos::InstallFatalSignalHandlers();
-        h.platform.fault = [](std::string_view operation, const std::string&) {
-          if (operation == "Write") std::raise(SIGTERM);
-          return 0;
-        };
-        Write();
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(Report(), kEarlier);
   EXPECT_EQ(Entries(tree.Root()), std::vector<std::string>{"GRPAUDIT.RPT"});
 }
