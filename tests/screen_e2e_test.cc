@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "log_fixtures.h"
 #include "pty_harness.h"
 #include "run_directory.h"
+#include "waiting_log.h"
 
 namespace grpaudit::testing {
 namespace {
@@ -409,6 +411,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                            SignalCase{"Term", SIGTERM, ""},
                                            SignalCase{"Hangup", SIGHUP, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// While the screen is up, its bottom-right cell is the frame's blue like
+// the rest of the bottom row, with nothing scrolled: the run is killed
+// outright while it waits for its log, so the screen stays as drawn.
+TEST(LastCellTest, IsInTheFrameColoursWhileTheScreenIsUp) {
+  for (const char* term : {"xterm-256color", "screen-256color"}) {
+    SCOPED_TRACE(term);
+    RunDirectory dir;
+    const WaitingLog log(dir, CountingLine("alt.test"));
+    ASSERT_TRUE(log.Ready());
+    PtyOptions options;
+    options.args = {"uucp.log"};
+    options.environment = TerminalEnvironment(term);
+    options.directory = dir.Name();
+    options.timeoutMs = 10000;
+    PtyInput kill;
+    kill.whenScreenShows = "Large logs may take several minutes";
+    kill.afterMs = 300;
+    kill.signal = SIGKILL;
+    options.inputs = {kill};
+    PtyResult run = RunInPty(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.termSignal, SIGKILL);
+    const VtermScreen& vt = *run.screen;
+    EXPECT_TRUE(vt.Scrollback().empty());
+    EXPECT_EQ(vt.Cell(1, 1).text, "╔");
+    EXPECT_EQ(vt.Cell(25, 79).text, "╝");
+    for (int column : {1, 79, 80}) EXPECT_EQ(vt.Cell(25, column).bg, 4) << column;
+  }
+}
 
 }  // namespace
 }  // namespace grpaudit::testing

@@ -12,6 +12,8 @@
 #include "console/screen_model.h"
 #include "console/terminfo.h"
 #include "fakes.h"
+#include "temp_tree.h"
+#include "terminfo_fixtures.h"
 #include "vterm_screen.h"
 
 namespace grpaudit {
@@ -98,7 +100,7 @@ TEST(ScreenPainterTest, EveryByteIsDrawnAsItsGlyph) {
       model.At(0, b / 64 + 2, b % 64 + 1).character = static_cast<std::uint8_t>(b);
     model.At(0, 1, 1).character = 'T';
     model.At(0, 25, 79).character = 'B';
-    model.At(0, 25, 80).character = 'Z';  // never drawn on an 80-column terminal
+    model.At(0, 25, 80).character = 'Z';  // the terminal's last cell
     model.cursorRow = 12;
     model.cursorColumn = 34;
     VtermScreen vt(25, 80);
@@ -110,7 +112,8 @@ TEST(ScreenPainterTest, EveryByteIsDrawnAsItsGlyph) {
     }
     EXPECT_EQ(vt.Cell(1, 1).text, "T");
     EXPECT_EQ(vt.Cell(25, 79).text, "B");
-    EXPECT_EQ(vt.Cell(25, 80).text, " ");
+    EXPECT_EQ(vt.Cell(25, 80).text, "Z");
+    EXPECT_TRUE(vt.Scrollback().empty());
     EXPECT_EQ(vt.Bells(), 0);
     EXPECT_EQ(vt.CursorRow(), 12);
     EXPECT_EQ(vt.CursorColumn(), 34);
@@ -269,6 +272,56 @@ TEST(ScreenPainterTest, ATallTerminalTakesNoMoreMemory) {
   console.Model().ScrollUp(1, console.Model().Rows(), 0x07);
   painter.Paint(console.Model(), out);
   EXPECT_LT(testing::LargestAllocation(), std::size_t{1} << 20);
+}
+
+// The terminal's bottom-right cell is drawn, in its colours, without a
+// scroll, by whichever way the terminal offers: no automatic margins, the
+// margins switched off for it, or an insert in the cell before it. With
+// none, it is left alone rather than scroll the screen.
+TEST(ScreenPainterTest, TheLastCellIsFilledWithoutAScroll) {
+  testing::TempTree tree;
+  ASSERT_TRUE(testing::CompileTerminfo(tree.Root(),
+                                       "nomargins|no automatic margins,\n"
+                                       "\tcols#80, lines#25, colors#8,\n"
+                                       "\tclear=\\E[H\\E[2J, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m,\n"
+                                       "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n"
+                                       "margins|automatic margins and no way around them,\n"
+                                       "\tam, xenl, use=nomargins,\n"));
+  ::setenv("TERMINFO", tree.Root().c_str(), 1);
+  struct Case {
+    const char* term;
+    bool filled;
+  } cases[] = {
+      {"xterm-256color", true},   // rmam and smam
+      {"screen-256color", true},  // smir and rmir, no rmam
+      {"nomargins", true},
+      {"margins", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    ScreenModel model = Lettered(25);
+    model.At(0, 25, 79) = Cell{'y', 0x1E};
+    model.At(0, 25, 80) = Cell{'z', 0x4F};
+    VtermScreen vt(25, 80);
+    // libvterm starts with automatic margins on, whatever the entry says.
+    if (std::string(c.term) == "nomargins") vt.Feed("\x1b[?7l");
+    vt.Feed(PaintOnce(c.term, ColorDepth::kEight, GlyphSet::kUnicode, model));
+    EXPECT_TRUE(vt.Scrollback().empty());
+    EXPECT_EQ(vt.Text(1, 1, 80), LetterRow(1, 80));
+    EXPECT_EQ(vt.Text(24, 1, 80), LetterRow(24, 80));
+    EXPECT_EQ(vt.Text(25, 1, 78), LetterRow(25, 78));
+    EXPECT_EQ(vt.Cell(25, 79).text, "y");
+    EXPECT_EQ(vt.Cell(25, 79).bg, kAnsi[1]);
+    if (c.filled) {
+      EXPECT_EQ(vt.Cell(25, 80).text, "z");
+      EXPECT_EQ(vt.Cell(25, 80).fg, kAnsi[7]);
+      EXPECT_EQ(vt.Cell(25, 80).bg, kAnsi[4]);
+    } else {
+      EXPECT_EQ(vt.Cell(25, 80).text, " ");
+      EXPECT_EQ(vt.Cell(25, 80).bg, kDefaultColour);
+    }
+  }
+  ::unsetenv("TERMINFO");
 }
 
 }  // namespace

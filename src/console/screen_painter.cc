@@ -126,7 +126,10 @@ void ScreenPainter::Paint(const ScreenModel& model, std::string& out) {
   for (int row = 1; row <= rows; ++row) {
     const int termRow = row + offset_;
     for (int column = 1; column <= columns; ++column) {
-      if (termRow == termRows && column == termColumns) continue;
+      if (termRow == termRows && column == termColumns) {
+        PaintLastCell(model, row, column, out);
+        continue;
+      }
       const Cell& wanted = model.At(0, row, column);
       Cell& shown = Shown(row, column);
       if (wanted == shown) continue;
@@ -143,6 +146,44 @@ void ScreenPainter::Paint(const ScreenModel& model, std::string& out) {
   SetPen(out, kDefaultAttribute);
   MoveCursor(out, std::clamp(model.cursorRow + offset_, 1, termRows),
              std::clamp(model.cursorColumn, 1, termColumns));
+}
+
+void ScreenPainter::PaintLastCell(const ScreenModel& model, int row, int column, std::string& out) {
+  const Cell& wanted = model.At(0, row, column);
+  Cell& shown = Shown(row, column);
+  if (wanted == shown) return;
+  const int termRow = row + offset_;
+  if (!terminfo::Flag("am")) {
+    MoveCursor(out, termRow, column);
+    SetPen(out, wanted.attribute);
+    AppendGlyph(out, wanted.character, options_.glyphs);
+  } else if (terminfo::Has("rmam") && terminfo::Has("smam")) {
+    // Without automatic margins for the one cell, writing it moves nothing.
+    MoveCursor(out, termRow, column);
+    SetPen(out, wanted.attribute);
+    terminfo::Append(out, "rmam");
+    AppendGlyph(out, wanted.character, options_.glyphs);
+    terminfo::Append(out, "smam");
+  } else if (column > 1 && terminfo::Has("smir") && terminfo::Has("rmir")) {
+    // The last cell's glyph goes into the cell before it; the glyph of that
+    // cell, inserted in front of it, then pushes it into place.
+    const Cell& before = model.At(0, row, column - 1);
+    MoveCursor(out, termRow, column - 1);
+    SetPen(out, wanted.attribute);
+    AppendGlyph(out, wanted.character, options_.glyphs);
+    cursorKnown_ = false;
+    MoveCursor(out, termRow, column - 1);
+    SetPen(out, before.attribute);
+    terminfo::Append(out, "smir");
+    AppendGlyph(out, before.character, options_.glyphs);
+    terminfo::Append(out, "rmir");
+    Shown(row, column - 1) = before;
+  } else {
+    return;  // no way without a scroll: the cell stays as the terminal has it
+  }
+  shown = wanted;
+  // Where the cursor waits after the last column differs between terminals.
+  cursorKnown_ = false;
 }
 
 void ScreenPainter::AppendRestore(std::string& out, int row, int column) const {

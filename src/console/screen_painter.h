@@ -14,10 +14,11 @@
 // On a terminal that became smaller than the model, the model is clipped;
 // on a larger one the cells beyond it stay blank.
 //
-// Limits: the terminal's bottom-right cell is never drawn, because writing
-// it scrolls terminals with automatic margins; on an 80-column terminal
-// that is the model's column 80, which the frame never uses. Terminfo must
-// be loaded first.
+// The terminal's bottom-right cell would scroll a terminal with automatic
+// margins when written, so it is written with the margins switched off
+// (rmam, smam), or pushed into place by an insert (smir, rmir) in the cell
+// before it. Limits: a terminal with automatic margins and neither way
+// keeps that cell as it had it. Terminfo must be loaded first.
 
 #include <cstdint>
 #include <string>
@@ -72,6 +73,8 @@ class ScreenPainter {
 
  private:
   void ScrollOne(int modelRows, std::string& out);
+  // Draws the model's cell that falls on the terminal's bottom-right cell.
+  void PaintLastCell(const ScreenModel& model, int row, int column, std::string& out);
   void MoveCursor(std::string& out, int row, int column);
   void SetPen(std::string& out, std::uint8_t attribute);
   // What the terminal shows where the model's `row` is drawn.
