@@ -27,13 +27,6 @@ using testing::WorkingDirectory;
 
 constexpr char kNotFound[] = "Unable to locate MAKEWILD.DAT in the DOS path.";
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string Backslashed(std::string text) {
   for (char& c : text) {
     if (c == '/') c = '\\';
@@ -53,7 +46,7 @@ struct LocateCase {
 // reports the current directory).
 std::vector<LocateCase> Cases(const std::string& root) {
   const std::string dosRoot = Backslashed(root);  // \tmp\grpaudit.xxx
-  const std::string cwd = "C:" + Upper(dosRoot) + "\\CWD\\MAKEWILD.DAT";
+  const std::string cwd = "C:" + dosRoot + "\\CWD\\MAKEWILD.DAT";
   const std::string wc = root + "/WC";
   return {
       {"WCHOME without a separator", {"WC/MAKEWILD.DAT"}, wc, {}, wc + "\\MAKEWILD.DAT"},
@@ -90,12 +83,12 @@ std::vector<LocateCase> Cases(const std::string& root) {
        {"ONE/makewild.dat"},
        {},
        root + "/NOPE:" + root + "/ONE",
-       "C:" + Upper(root) + "/ONE\\MAKEWILD.DAT"},
+       "C:" + root + "/ONE\\MAKEWILD.DAT"},
       {"PATH element ending in a separator",
        {"ONE/MAKEWILD.DAT"},
        {},
        root + "/ONE/",
-       "C:" + Upper(root) + "/ONE/MAKEWILD.DAT"},
+       "C:" + root + "/ONE/MAKEWILD.DAT"},
       {"empty PATH element", {"ONE/MAKEWILD.DAT"}, {}, root + "/NOPE::" + root + "/ONE", "", 258},
       {"not found at all", {}, root + "/WC", root + "/NOPE", "", 258},
       {"no PATH", {}, {}, {}, "", 258},
@@ -129,6 +122,36 @@ TEST(LocateMakewildTest, Places) {
                                              : ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<";
       EXPECT_EQ(h.ErrorRow(22), row22);
     }
+  }
+}
+
+// The current directory and a PATH directory keep their case: a twin that
+// differs only in case is another directory, without MAKEWILD.DAT or with
+// another board's.
+TEST(LocateMakewildTest, TheDirectoryFoundIsTheOneReadWhateverItsTwins) {
+  struct Case {
+    const char* name;
+    const char* cwd;
+    const char* path;  // below the tree; none when empty
+  } cases[] = {{"current directory", "Run", ""}, {"PATH", "EMPTY", "/Paths/One"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    const std::string root = std::filesystem::canonical(tree.Root()).string();
+    for (const char* dir : {"Run", "Paths/One"}) {
+      tree.File(std::string(dir) + "/MAKEWILD.DAT", testing::Makewild{}.Bytes());
+    }
+    tree.Dir("RUN");
+    tree.File("Paths/ONE/MAKEWILD.DAT", testing::Makewild{.boardName = "Another Board"}.Bytes());
+    WorkingDirectory inside(tree.Dir(c.cwd));
+    Harness h;
+    if (*c.path != '\0') h.platform.environment.emplace_back("PATH", root + c.path);
+    h.state.elementInHand = 5000;
+    std::string board;
+    std::optional<int> end = RunPhase(
+        h.state, [&] { board = ReadConfiguration(h.platform, h.state.services, 0x40).boardName; });
+    EXPECT_FALSE(end.has_value()) << h.ErrorRow(20);
+    EXPECT_EQ(board, "Example Board");
   }
 }
 

@@ -1,11 +1,14 @@
 // The search keeps DOS's order and its composed paths. Two host facts shape
 // it: a WCHOME or PATH element may end in '/', which already separates and is
 // not doubled; and a PATH element is a host path such as /usr/local/wc, which
-// already names the root, so it gets only the drive ("C:/USR/LOCAL/WC\")
+// already names the root, so it gets only the drive ("C:/usr/local/wc\")
 // instead of "C:\" in front. A relative PATH element is taken below the root,
 // as DOS takes one without a drive. The directory texts found through the
-// current directory or PATH are upper-cased; the case-insensitive path rules
-// find them all the same.
+// current directory or PATH keep the host's case, where DOS would give them
+// upper-cased: on a file system that tells case apart, the upper-cased text
+// names another directory when one differs only in case (with another
+// MAKEWILD.DAT, or none), and each of its names would be found only by
+// listing the directory above it.
 
 #include "wildcat/locate_makewild.h"
 
@@ -29,14 +32,8 @@ std::int16_t Count(dos::Platform& platform, const std::string& path) {
   return dos::CountMatchingFiles(platform, path);
 }
 
-// What a directory service wrote: up to its NUL, a-z upper-cased.
-std::string DirectoryText(const std::string& buffer) {
-  std::string text = buffer.substr(0, buffer.find('\0'));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
+// What a directory service wrote: up to its NUL.
+std::string DirectoryText(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
 // Gives a directory text without a drive the current drive, so that it
 // names a directory from the root.
