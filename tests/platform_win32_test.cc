@@ -22,6 +22,7 @@
 #include "groups/group_list.h"
 #include "log_fixtures.h"
 #include "platform/fatal_signals.h"
+#include "platform/host_paths.h"
 #include "report/report_writer.h"
 #include "run_phase.h"
 #include "temp_tree.h"
@@ -39,6 +40,13 @@ using testing::WorkingDirectory;
 const std::string kEarlier = "an earlier report\r\n<eof>\r\n";
 
 std::string Written(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
 
 // A drive letter that names no drive here.
 char UnusedDrive() {
@@ -108,8 +116,10 @@ TEST_F(Win32PathTest, CurrentDirectoryGivesItsDriveAndDosForm) {
   EXPECT_EQ(Written(directory), tree.Dos("Wild Cat\\Sub").substr(3));
 }
 
-TEST_F(Win32PathTest, PathIsSplitAtSemicolons) {
+TEST_F(Win32PathTest, PathIsReadAsWindowsReadsIt) {
+  tree.File("SEMI;COLON/MAKEWILD.DAT");
   const std::string one = tree.Dos("ONE"), two = tree.Dos("TWO"), empty = tree.Dos("EMPTY");
+  const std::string semi = tree.Dos("SEMI;COLON");
   const struct {
     std::string path;
     std::int16_t status;
@@ -118,8 +128,10 @@ TEST_F(Win32PathTest, PathIsSplitAtSemicolons) {
       {empty + ";" + two, 0, two},
       {empty + ";" + one + "\\", 0, one + "\\"},  // as written, not doubled
       {"missing;" + two, 0, two},
-      {empty + ";;" + two, 258, ""},  // an empty element ends the search
-      {empty + ":" + two, 258, ""},   // ':' is part of a name here
+      {empty + ";;" + two, 0, two},  // an empty element is skipped, as Windows does
+      {empty + ":" + two, 258, ""},  // ':' is part of a name here
+      {"\"" + empty + "\";\"" + two + "\"", 0, two},  // quotes are taken off
+      {empty + ";\"" + semi + "\"", 0, semi},         // a ';' in quotes is part of a name
   };
   for (const auto& c : cases) {
     platform.environment = {{"PATH", c.path}};
@@ -146,6 +158,83 @@ TEST_F(Win32PathTest, NamesOutsideTheAnsiCodePage) {
   EXPECT_EQ(std::string(bytes, got), "wide");
   EXPECT_EQ(platform.Close(fd), 0);
   EXPECT_EQ(dos::CountMatchingFiles(platform, "*.LOG"), 1);
+}
+
+// \\?\ and \\.\ paths go to the system as they stand: no DOS rules, and
+// their '?' is no wildcard. The screen shows the path behind \\?\.
+TEST_F(Win32PathTest, SystemPathsGoAsTheyStand) {
+  const std::string log = "\\\\?\\" + tree.Dos("WC\\uucp.log");
+  std::string host;
+  EXPECT_EQ(dos::ResolvePath(platform, log, host), 0);
+  EXPECT_EQ(host, log);
+  EXPECT_EQ(dos::CountMatchingFiles(platform, log), 1);
+  EXPECT_EQ(dos::CountMatchingFiles(platform, "\\\\?\\" + tree.Dos("WC\\none.log")), 0);
+  EXPECT_EQ(dos::ResolveTypedPath(platform, dos::MakeTypedPath(log), host), 0);
+  EXPECT_EQ(host, log);
+  EXPECT_EQ(dos::MakeTypedPath(log).dos, Upper(tree.Dos("WC\\uucp.log")));
+  EXPECT_EQ(dos::MakeTypedPath("\\\\?\\UNC\\server\\share\\x.log").dos, "\\\\SERVER\\SHARE\\X.LOG");
+  EXPECT_EQ(dos::MakeTypedPath("\\\\.\\pipe\\x").dos, "\\\\.\\PIPE\\X");
+  int fd = -1;
+  ASSERT_EQ(platform.OpenRegular(host, fd), 0);
+  char bytes[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
+  EXPECT_EQ(std::string(bytes, got), "log");
+  EXPECT_EQ(platform.Close(fd), 0);
+}
+
+// The screen shows code page 437: a name's characters as their bytes there,
+// a stand-in for one it lacks; only a to z are upper-cased.
+TEST(Win32ScreenTest, NamesAreShownInCodePage437) {
+  EXPECT_EQ(dos::MakeTypedPath("\xc3\xa9.log").dos, "\x82.LOG");            // é
+  EXPECT_EQ(dos::ScreenBytes("\xc3\xa9\xc3\x89\xc3\xbc"), "\x82\x90\x81");  // é É ü
+  EXPECT_EQ(dos::ScreenBytes("\xe4\xb8\xad.log"), "\xfe.log");              // a Han character
+  EXPECT_EQ(dos::ScreenBytes("\xf0\x9f\x98\x80!"), "\xfe!");  // one for a surrogate pair
+}
+
+// A tree deeper than MAX_PATH: its names are handed to the system behind
+// \\?\, whether or not the system's long-path setting is on.
+TEST_F(Win32PathTest, PathsLongerThanMaxPathWork) {
+  std::wstring deep = L"\\\\?\\" + tree.Root().wstring();
+  std::string dos = tree.Dos();
+  std::vector<std::wstring> made;
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "a directory thirty letters " + std::to_string(100 + i);
+    deep += L"\\" + std::wstring(name.begin(), name.end());
+    dos += "\\" + name;
+    ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr)) << ::GetLastError();
+    made.push_back(deep);
+  }
+  ASSERT_GT(dos.size(), 300u);
+  const std::wstring file = deep + L"\\uucp.log";
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(h, "deep", 4, &written, nullptr));
+  ::CloseHandle(h);
+
+  std::string host;
+  ASSERT_EQ(dos::ResolvePath(platform, Upper(dos + "\\uucp.log"), host), 0);
+  int fd = -1;
+  ASSERT_EQ(platform.OpenRegular(host, fd), 0);
+  char bytes[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
+  EXPECT_EQ(std::string(bytes, got), "deep");
+  EXPECT_EQ(platform.Close(fd), 0);
+  EXPECT_EQ(dos::CountMatchingFiles(platform, dos + "\\*.LOG"), 1);
+  // A report put in place there.
+  ASSERT_EQ(platform.CreateNew(dos + "\\report.tmp", 0666, fd), 0);
+  EXPECT_EQ(platform.Write(fd, "new", 3), 0);
+  EXPECT_EQ(platform.Close(fd), 0);
+  EXPECT_EQ(platform.Rename(dos + "\\report.tmp", dos + "\\GRPAUDIT.RPT"), 0);
+  bool isDirectory = true;
+  EXPECT_EQ(platform.IsDirectory(dos + "\\GRPAUDIT.RPT", isDirectory), 0);
+  EXPECT_FALSE(isDirectory);
+
+  EXPECT_EQ(platform.Remove(dos + "\\GRPAUDIT.RPT"), 0);
+  EXPECT_TRUE(::DeleteFileW(file.c_str()));
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::RemoveDirectoryW(it->c_str());
 }
 
 TEST_F(Win32PathTest, OnlyFilesOnADiskAreRegular) {

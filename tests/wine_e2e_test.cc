@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -145,6 +146,81 @@ TEST(WineEndToEndTest, SlashQuestionMarkAsksForTheHelp) {
   EXPECT_NE(run.out.find("--help (or -h, /?) shows this text"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("The manual: grpaudit.html beside grpaudit.exe."), std::string::npos)
       << run.out;
+}
+
+// `path` as the Windows build names it: wine's drive Z: is the root.
+std::string WindowsPath(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// A run of the Windows build in plain mode that must write the report, with
+// `settings` added to its environment.
+PipeResult RunWindows(const RunDirectory& dir, const std::string& log,
+                      const std::vector<std::string>& settings = {}) {
+  PtyOptions options = Options(dir, true, {log});
+  options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+  PipeResult run = RunWithPipes(options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(dir.Read("GRPAUDIT.RPT").find("alt.test\r\n"), std::string::npos) << log;
+  return run;
+}
+
+// Names as Windows users type them: a \\?\ path goes to the system as it
+// stands and is shown without its prefix; a letter outside ASCII is shown
+// as typed, in code page 437; and PATH is read as Windows reads it.
+TEST(WineEndToEndTest, WindowsNamesAsTyped) {
+  {
+    RunDirectory dir;
+    const std::string log = "\\\\?\\" + WindowsPath(dir.Root() / "UUCP.LOG");
+    PipeResult run = RunWindows(dir, log);
+    EXPECT_NE(run.out.find("Reading " + Upper(WindowsPath(dir.Root() / "UUCP.LOG")) + "\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+  {
+    RunDirectory dir;
+    dir.File("\u00e9.log", kRunLog);
+    PipeResult run = RunWindows(dir, "\u00e9.log");
+    EXPECT_NE(run.out.find("Reading \u00e9.LOG\r\n"), std::string::npos) << run.out;
+  }
+  // MAKEWILD.DAT only along PATH: after an empty element, and in a quoted
+  // element with a blank in its name. wine puts WINEPATH in front of PATH.
+  for (const std::string& path : {std::string("Z:\\nowhere;;BOARD"), std::string("\"BOARD\"")}) {
+    RunDirectory dir;
+    dir.Dir("Wild Cat");
+    fs::rename(dir.Root() / "MAKEWILD.DAT", dir.Root() / "Wild Cat/MAKEWILD.DAT");
+    std::string wanted = path;
+    wanted.replace(wanted.find("BOARD"), 5, WindowsPath(dir.Root() / "Wild Cat"));
+    SCOPED_TRACE(wanted);
+    RunWindows(dir, "uucp.log", {"WINEPATH=" + wanted});
+  }
+}
+
+// A log and a MAKEWILD.DAT deeper than 260 characters: named on the command
+// line, and found through WCHOME and through PATH. The report's directory
+// stays short: wine cannot start a program in a deeper one.
+TEST(WineEndToEndTest, PathsDeeperThan260Characters) {
+  RunDirectory dir;
+  fs::path deep = dir.Root();
+  for (int i = 0; i < 10; ++i) deep /= "a directory thirty letters " + std::to_string(100 + i);
+  fs::create_directories(deep);
+  fs::rename(dir.Root() / "UUCP.LOG", deep / "uucp.log");
+  fs::rename(dir.Root() / "MAKEWILD.DAT", deep / "MAKEWILD.DAT");
+  const std::string log = WindowsPath(deep / "uucp.log");
+  ASSERT_GT(log.size(), 300u);
+  RunWindows(dir, log, {"WCHOME=" + WindowsPath(deep)});
+  RunWindows(dir, log, {"WINEPATH=" + WindowsPath(deep)});
 }
 
 // The screens of both builds after the same failing run, with `inputs`.

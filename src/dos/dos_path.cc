@@ -58,6 +58,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+std::string_view UpToNul(std::string_view path) { return path.substr(0, path.find('\0')); }
+
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
 struct ParsedPath {
@@ -131,10 +133,16 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
 // nothing there, or no name at all, or a drive the host does not have.
 bool FindExactly(Platform& platform, std::string_view typed, std::string& host, bool& isDirectory,
                  bool& trailingSeparator) {
+  trailingSeparator = false;
+  if (IsSystemPath(typed)) {
+    host = std::string(UpToNul(typed));
+    return platform.IsDirectory(host, isDirectory) == 0;
+  }
   ParsedPath parsed;
   if (Parse(typed, parsed) != 0 || parsed.names.empty()) return false;
   host.clear();
-  if (parsed.rooted) host.push_back('/');
+  // The drive as typed: on Windows "D:\x" is not the current drive's \x.
+  if (parsed.rooted) host = parsed.root;
   for (std::string_view name : parsed.names) host = Join(host, name);
   trailingSeparator = parsed.trailingSeparator;
   return platform.IsDirectory(host, isDirectory) == 0;
@@ -156,6 +164,11 @@ int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t co
 }  // namespace
 
 int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath) {
+  if (IsSystemPath(dosPath)) {
+    hostPath = std::string(UpToNul(dosPath));
+    bool isDirectory = false;
+    return platform.IsDirectory(hostPath, isDirectory);
+  }
   ParsedPath parsed;
   if (int error = Parse(dosPath, parsed)) return error;
   if (parsed.names.empty()) {
@@ -179,10 +192,20 @@ int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostP
 }
 
 TypedPath MakeTypedPath(std::string_view typed) {
-  TypedPath path{std::string(typed), std::string(typed)};
-  for (char& c : path.dos) {
+  TypedPath path{std::string(typed), std::string(typed), ""};
+  for (char& c : path.upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  std::string_view shown = path.upper;
+  std::string share;
+  if (IsSystemPath(shown) && shown[2] == '?') {
+    shown.remove_prefix(4);
+    if (shown.starts_with("UNC\\")) {
+      shown.remove_prefix(4);
+      share = "\\\\";
+    }
+  }
+  path.dos = share + ScreenBytes(shown);
   return path;
 }
 
@@ -194,7 +217,7 @@ int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hos
     hostPath = std::move(host);
     return 0;
   }
-  return ResolvePath(platform, path.dos, hostPath);
+  return ResolvePath(platform, path.upper, hostPath);
 }
 
 bool ExistsAsTyped(Platform& platform, const TypedPath& path) {
@@ -205,6 +228,10 @@ bool ExistsAsTyped(Platform& platform, const TypedPath& path) {
 }
 
 std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {
+  if (IsSystemPath(pattern)) {
+    bool isDirectory = false;
+    return platform.IsDirectory(std::string(UpToNul(pattern)), isDirectory) == 0 ? 1 : 0;
+  }
   ParsedPath parsed;
   if (Parse(pattern, parsed) != 0) return 0;
   // A pattern that ends in a separator has no last name to match.

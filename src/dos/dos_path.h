@@ -14,6 +14,9 @@
 
 namespace grpaudit::dos {
 
+// A system path (IsSystemPath: \\?\ and \\.\ on Windows) is handed to the
+// host as it stands by each of these, without DOS's rules or wildcards.
+//
 // Turns a DOS-form path into the host path of an existing entry, or, when
 // only the last name is missing, into the host path where it would be
 // created. Returns 0, ENOENT (last name missing), ENOTDIR (a directory on
@@ -22,18 +25,21 @@ namespace grpaudit::dos {
 // The path is read up to a NUL.
 int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath);
 
-// A path the user named: as typed, and in its DOS form, with a-z upper-cased,
-// which is what the screen shows.
+// A path the user named: as typed; with a-z upper-cased, as the DOS rules
+// look it up; and in its DOS form as the screen shows it: the upper-cased
+// path in the screen's bytes (ScreenBytes), the path behind a \\?\ prefix
+// (\\server\share for \\?\UNC\server\share).
 struct TypedPath {
   std::string typed;
+  std::string upper;
   std::string dos;
 };
 TypedPath MakeTypedPath(std::string_view typed);
 
 // The entry named exactly as `path.typed` (separators and "C:" as above,
-// every name as it stands) when there is one, else ResolvePath of its DOS
-// form. So of uucp.log and UUCP.LOG side by side, each spelling opens its
-// own file.
+// every name as it stands) when there is one, else ResolvePath of its
+// upper-cased form. So of uucp.log and UUCP.LOG side by side, each spelling
+// opens its own file.
 int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath);
 
 // True when an entry is named exactly as `path.typed` (as above) and the text

@@ -120,18 +120,11 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
   }
   std::optional<std::string> path = platform_.GetEnv("PATH");
   if (!path) return;
-  std::string_view rest = *path;
   // A directory named twice is looked in once: a look-up that fails may list
   // the whole directory for a name in another case.
   std::unordered_set<std::string> searched;
-  for (;;) {
-    std::string_view element = rest.substr(0, rest.find(PathListSeparator()));
-    if (element.empty()) return;  // elements after an empty one are never tried
-    if (!searched.insert(SameDirectoryKey(element)).second) {
-      if (element.size() == rest.size()) return;
-      rest.remove_prefix(element.size() + 1);
-      continue;
-    }
+  for (const std::string& element : PathElements(*path)) {
+    if (!searched.insert(SameDirectoryKey(element)).second) continue;
     std::string candidate(element);
     if (!EndsInSeparator(element)) candidate.push_back('\\');
     candidate += fileName;
@@ -141,8 +134,6 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
       status = 0;
       return;
     }
-    if (element.size() == rest.size()) return;
-    rest.remove_prefix(element.size() + 1);
   }
 }
 

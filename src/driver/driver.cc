@@ -29,6 +29,7 @@
 #include "logscan/log_scan.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_help.h"
+#include "platform/host_paths.h"
 #include "platform/platform.h"
 #include "report/report_writer.h"
 #include "store/string_store.h"
@@ -167,7 +168,7 @@ RunEnd RunProgram(ProgramState& state, const std::string& typed) {
   // Letter case aside, the count finds what the name as typed finds; a name
   // found as typed needs no count, whose upper-cased names list directories.
   if (!dos::ExistsAsTyped(state.platform, state.logPath) &&
-      dos::CountMatchingFiles(state.platform, state.logPath.dos) == 0) {
+      dos::CountMatchingFiles(state.platform, state.logPath.upper) == 0) {
     return ShowSyntax(state, typed);
   }
 
@@ -191,7 +192,7 @@ RunEnd ShowSyntax(ProgramState& state, std::string_view unmatched) {
   RunEnd end{kExitHelp, {}};
   if (!unmatched.empty()) {
     end.afterword = std::string(kErrorPrefix) + "no file matches " +
-                    GlyphText(unmatched, LocaleGlyphs()) + "\n";
+                    GlyphText(dos::ScreenBytes(unmatched), LocaleGlyphs()) + "\n";
   }
   return end;
 }

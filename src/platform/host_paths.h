@@ -1,12 +1,14 @@
 #pragma once
 // The few rules in which the host's names differ from one system to the
-// next: which drives exist, how a host directory reads in DOS form, and what
-// separates the elements of PATH. On POSIX the host root is drive C; on
-// Windows a drive letter is itself.
+// next: which drives exist, how a host directory reads in DOS form, how PATH
+// is read, which paths go to the system as they stand, and in which bytes
+// the screen shows a name. On POSIX the host root is drive C; on Windows a
+// drive letter is itself.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grpaudit::dos {
 
@@ -22,7 +24,20 @@ bool IsDriveRoot(std::string_view host);
 // drive; `drive` gets the drive's number (1 = A).
 std::string_view WithoutDrive(std::string_view host, std::int16_t& drive);
 
-// What separates the directories of the host's PATH variable.
-char PathListSeparator();
+// The directories of the host's PATH variable, in order, as the host's
+// shell reads them. POSIX: split at ':', and an empty element ends the
+// list, as it ended DOS's search. Windows: split at ';' outside double
+// quotes, the quotes taken off, and empty elements skipped.
+std::vector<std::string> PathElements(std::string_view path);
+
+// True when the system takes `path` as it stands, past every rule of DOS
+// paths: on Windows a path that starts with \\?\ or \\.\; never on POSIX.
+bool IsSystemPath(std::string_view path);
+
+// The bytes in which the screen, which shows code page 437, shows `name`, a
+// name as the host hands it over. POSIX: its own bytes. Windows: each
+// character as its code page 437 byte, and 0xFE (a small square) for one that
+// the code page lacks.
+std::string ScreenBytes(std::string_view name);
 
 }  // namespace grpaudit::dos

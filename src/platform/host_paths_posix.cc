@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/host_paths.h"
 
 namespace grpaudit::dos {
@@ -12,6 +14,19 @@ std::string_view WithoutDrive(std::string_view host, std::int16_t& drive) {
   return host;
 }
 
-char PathListSeparator() { return ':'; }
+std::vector<std::string> PathElements(std::string_view path) {
+  std::vector<std::string> elements;
+  while (!path.empty()) {
+    const std::size_t end = std::min(path.find(':'), path.size());
+    if (end == 0) break;
+    elements.emplace_back(path.substr(0, end));
+    path.remove_prefix(end == path.size() ? end : end + 1);
+  }
+  return elements;
+}
+
+bool IsSystemPath(std::string_view /*path*/) { return false; }
+
+std::string ScreenBytes(std::string_view name) { return std::string(name); }
 
 }  // namespace grpaudit::dos

@@ -38,6 +38,49 @@ std::string_view WithoutDrive(std::string_view host, std::int16_t& drive) {
   return host;
 }
 
-char PathListSeparator() { return ';'; }
+std::vector<std::string> PathElements(std::string_view path) {
+  std::vector<std::string> elements;
+  std::string element;
+  bool quoted = false;
+  // A ';' inside quotes is part of a name; the one after the text ends it.
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] == '"') {
+      quoted = !quoted;
+    } else if (i == path.size() || (path[i] == ';' && !quoted)) {
+      if (!element.empty()) elements.push_back(std::move(element));
+      element.clear();
+    } else {
+      element.push_back(path[i]);
+    }
+  }
+  return elements;
+}
+
+bool IsSystemPath(std::string_view path) {
+  return path.size() >= 4 && path[0] == '\\' && path[1] == '\\' &&
+         (path[2] == '?' || path[2] == '.') && path[3] == '\\';
+}
+
+std::string ScreenBytes(std::string_view name) {
+  if (name.empty()) return std::string();
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
+  // One character at a time, so that each one the code page lacks gets
+  // exactly one stand-in; a surrogate pair is one character.
+  std::string bytes;
+  constexpr char kStandIn = static_cast<char>(0xFE);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const int units = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() ? 2 : 1;
+    char byte = 0;
+    BOOL lacking = FALSE;
+    const int n = ::WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, wide.data() + i, units, &byte, 1,
+                                        &kStandIn, &lacking);
+    bytes.push_back(n == 1 && !lacking ? byte : kStandIn);
+    i += static_cast<std::size_t>(units - 1);
+  }
+  return bytes;
+}
 
 }  // namespace grpaudit::dos

@@ -112,9 +112,8 @@ std::string Narrow(const std::wstring& text) {
   return Narrow(text.data(), static_cast<int>(text.size()));
 }
 
-// The absolute form of `path`: ReplaceFileW refuses relative names.
-std::wstring FullPath(const std::string& path) {
-  const std::wstring wide = Wide(path);
+// The full form of `wide`, or `wide` itself when the system cannot say.
+std::wstring FullName(const std::wstring& wide) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n =
@@ -126,6 +125,46 @@ std::wstring FullPath(const std::string& path) {
     }
     full.resize(n);
   }
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+// \\?\ and \\.\ paths, which the system takes as they stand.
+bool IsVerbatim(const std::wstring& wide) {
+  return StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\");
+}
+
+// Beyond this many characters a full path may not reach the system
+// without \\?\ in front: MAX_PATH less room for a file name of 8.3 in a
+// directory, which is the limit of directories.
+constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
+
+// `full` (a full path) in a form that reaches the system however long it
+// is: behind \\?\, or \\?\UNC\ for a share, when it is long.
+std::wstring Reachable(const std::wstring& full) {
+  if (full.size() < kPlainPathLimit || IsVerbatim(full)) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The name the system is given for `path`. A \\?\ or \\.\ path goes as it
+// stands, and so does any other whose full form is short; a longer one
+// goes in its full form behind \\?\, which takes it past MAX_PATH whether
+// or not the system's long-path setting is on.
+std::wstring SystemName(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (IsVerbatim(wide)) return wide;
+  const std::wstring full = FullName(wide);
+  return full.size() < kPlainPathLimit ? wide : Reachable(full);
+}
+
+// The absolute form of `path`, as the system is given it: ReplaceFileW
+// refuses relative names.
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  return IsVerbatim(wide) ? wide : Reachable(FullName(wide));
 }
 
 // The attributes of `name`, or INVALID_FILE_ATTRIBUTES with the error set.
@@ -147,7 +186,7 @@ class Win32Platform final : public Platform {
  public:
   int OpenRead(const std::string& path, int& fd) override {
     fd = -1;
-    const std::wstring name = Wide(path);
+    const std::wstring name = SystemName(path);
     const DWORD attributes = Attributes(name);
     // DOS cannot open a directory as a file.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -176,7 +215,7 @@ class Win32Platform final : public Platform {
   int CreateNew(const std::string& path, unsigned mode, int& fd) override {
     fd = -1;
     const DWORD attributes = (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-    HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = ::CreateFileW(SystemName(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes,
                              nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -343,11 +382,11 @@ class Win32Platform final : public Platform {
   }
 
   int Remove(const std::string& path) override {
-    return ::DeleteFileW(Wide(path).c_str()) ? 0 : LastError();
+    return ::DeleteFileW(SystemName(path).c_str()) ? 0 : LastError();
   }
 
   int CheckWritable(const std::string& path) override {
-    const std::wstring name = Wide(path);
+    const std::wstring name = SystemName(path);
     const DWORD attributes = Attributes(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;  // the rename will say
@@ -367,7 +406,7 @@ class Win32Platform final : public Platform {
   // ReplaceFileW gives the new report the old one's attributes and ACL,
   // which is all its owner and mode are on Windows; so nothing is adopted.
   int Ownership(const std::string& path, FileOwnership& found) override {
-    const DWORD attributes = Attributes(Wide(path));
+    const DWORD attributes = Attributes(SystemName(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     found = FileOwnership{};
     found.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
@@ -388,10 +427,11 @@ class Win32Platform final : public Platform {
   int ListDirectory(const std::string& path, std::vector<DirEntry>& entries) override {
     entries.clear();
     std::string pattern = path.empty() ? "." : path;
-    if (pattern.back() != '/' && pattern.back() != '\\') pattern.push_back('/');
+    // '\\' and not '/': a \\?\ path takes only the former as a separator.
+    if (pattern.back() != '/' && pattern.back() != '\\') pattern.push_back('\\');
     pattern.push_back('*');
     WIN32_FIND_DATAW found{};
-    HANDLE h = ::FindFirstFileExW(Wide(pattern).c_str(), FindExInfoBasic, &found,
+    HANDLE h = ::FindFirstFileExW(SystemName(pattern).c_str(), FindExInfoBasic, &found,
                                   FindExSearchNameMatch, nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
@@ -408,7 +448,7 @@ class Win32Platform final : public Platform {
   }
 
   int IsDirectory(const std::string& path, bool& isDirectory) override {
-    const DWORD attributes = Attributes(Wide(path));
+    const DWORD attributes = Attributes(SystemName(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return 0;

@@ -17,6 +17,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
 #include "failure/failure.h"
+#include "platform/host_paths.h"
 
 namespace grpaudit {
 namespace {
@@ -36,8 +37,9 @@ std::int16_t Count(dos::Platform& platform, const std::string& path) {
 std::string DirectoryText(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
 // Gives a directory text without a drive the current drive, so that it
-// names a directory from the root.
+// names a directory from the root; a system path (\\?\) is left alone.
 std::string WithDrive(const std::string& directory, std::int16_t drive) {
+  if (dos::IsSystemPath(directory)) return directory;
   if (directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2])) return directory;
   std::string prefix{static_cast<char>(drive + 64), ':'};
   if (directory.empty() || !IsSeparator(directory.front())) prefix.push_back('\\');
