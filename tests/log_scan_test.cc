@@ -231,6 +231,50 @@ TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
   }
 }
 
+// A log that comes a little at a time: after every read that returns, the
+// screen may catch up (a resize is drawn, a turn of the spinner shown), and
+// the reader waits for input only as long as the screen allows.
+TEST(LogReaderTest, AfterEveryReadTheScreenMayCatchUp) {
+  // The log comes a line a read, and no wait sees input come.
+  class SlowLog : public PipePlatform {
+   public:
+    int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+      events += 'R';
+      return FakePlatform::Read(fd, buffer, std::min<std::size_t>(size, 45), got);
+    }
+    int WaitForInput(int, double seconds, bool& ready) override {
+      events += seconds == 0.02 ? "W" : "?";
+      ready = false;
+      return 0;
+    }
+    std::string events;
+  };
+  std::string log;
+  for (int i = 0; i < 10; ++i) log += CountingLine("alt.n" + std::to_string(i));
+  ASSERT_EQ(log.size(), 450u);  // 45 bytes a line
+  TempTree tree;
+  const std::string path = tree.File("log", log).string();
+  SlowLog slow;
+  int fd = -1;
+  ASSERT_EQ(slow.OpenRead(path, fd), 0);
+  testing::ReportCollector collector;
+  LogReader reader(slow, fd);
+  // Asked first after a read, the screen has a change due in 20 ms; asked
+  // again, once it drew it, nothing.
+  bool due = true;
+  reader.Read(collector, [&] {
+    slow.events += 'A';
+    const double seconds = due ? 0.02 : 0.0;
+    due = !due;
+    return seconds;
+  });
+  slow.Close(fd);
+  EXPECT_EQ(collector.reports.size(), 10u);
+  std::string expected;
+  for (int read = 0; read < 11; ++read) expected += "AWAR";  // ten lines, then the end
+  EXPECT_EQ(slow.events, expected);
+}
+
 // A log served from a formula instead of a file: one long line of 'y' with
 // the marker at `markerAt` (0: none), then a short counting line.
 class LongLineLog : public FakePlatform {
