@@ -39,14 +39,14 @@ LogReader::LogReader(dos::Platform& platform, int fd, std::size_t readSize, std:
       fd_(fd),
       readSize_(std::max<std::size_t>(readSize, 1)),
       longLine_(std::max<std::size_t>(longLine, 1)),
-      buffer_(longLine_ + readSize_ + kSearchSlack) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(longLine_ + readSize_ + kSearchSlack)) {}
 
 void LogReader::Read(ReportSink& sink, const BetweenReads& betweenReads) {
   while (!inputEnded_) {
     if (betweenReads) WaitAsAllowed(betweenReads);
     // The unfinished line to the front.
     if (lineStart_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + lineStart_, end_ - lineStart_);
+      std::memmove(buffer_.get(), buffer_.get() + lineStart_, end_ - lineStart_);
       end_ -= lineStart_;
       lineStart_ = 0;
     }
@@ -77,7 +77,7 @@ void LogReader::WaitAsAllowed(const BetweenReads& betweenReads) {
 // One read after the bytes in hand; false at the end of the log.
 bool LogReader::ReadMore() {
   std::size_t got = 0;
-  if (int error = platform_.Read(fd_, buffer_.data() + end_, readSize_, got)) {
+  if (int error = platform_.Read(fd_, buffer_.get() + end_, readSize_, got)) {
     throw Failure::Platform(dos::FailureNumberForErrno(error));
   }
   end_ += got;
@@ -88,7 +88,7 @@ bool LogReader::ReadMore() {
 // the last sure line end among them are examined, and a line that has grown
 // too long to hold goes on streamed.
 void LogReader::ExamineNewBytes(ReportSink& sink, std::size_t from) {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   const bool lfBefore = from > lineStart_ && data[from - 1] == kLF;
   const std::size_t cr = LastSureLineEnd(data, from, end_, lfBefore);
   if (cr != end_) ExamineLines(sink, cr + 1, false);
@@ -98,7 +98,7 @@ void LogReader::ExamineNewBytes(ReportSink& sink, std::size_t from) {
 // Examines the lines in [lineStart_, limit): `limit` follows a line end, or
 // with `last` it is the end of the log.
 void LogReader::ExamineLines(ReportSink& sink, std::size_t limit, bool last) {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   std::size_t at = lineStart_;
   bool takeLF = takeLF_;
   while (at < limit && !inputEnded_) {
@@ -128,7 +128,7 @@ void LogReader::ExamineLines(ReportSink& sink, std::size_t limit, bool last) {
 // it when `takeLF`. Gives where the next line's first character is, or
 // `limit`; `takeLF` then tells of the byte before that.
 std::size_t LogReader::SkipEmptyLines(std::size_t at, std::size_t limit, bool& takeLF) const {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   while (at < limit) {
     if (takeLF && data[at] == kLF) {
       takeLF = false;
@@ -147,7 +147,7 @@ std::size_t LogReader::SkipEmptyLines(std::size_t at, std::size_t limit, bool& t
 // end before `limit`, or to `limit`, the end of the log. Gives where the
 // next line begins.
 std::size_t LogReader::ExamineLine(ReportSink& sink, std::size_t start, std::size_t limit) {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   for (std::size_t at = start;;) {
     const std::size_t event = FindEvent(data, at, limit, true, kMarkerPair);
     if (event == limit) return limit;
@@ -177,7 +177,7 @@ std::size_t LogReader::ExamineLine(ReportSink& sink, std::size_t start, std::siz
 // where it lies and searched.
 std::size_t LogReader::ExamineLineWithNuls(ReportSink& sink, std::size_t start, std::size_t nul,
                                            std::size_t limit) {
-  char* data = buffer_.data();
+  char* data = buffer_.get();
   // A NUL is no CR, so what stands before it does not matter.
   const std::size_t end = NextLineEnd(data, nul, limit, false);
   const std::size_t size = SqueezeOutNuls(data + start, end - start);
@@ -191,7 +191,7 @@ std::size_t LogReader::ExamineLineWithNuls(ReportSink& sink, std::size_t start, 
 // Passes over the rest of a line whose first marker is known.
 std::size_t LogReader::PassRestOfLine(std::size_t from, std::size_t limit) {
   // The marker ends in a blank, so no LF stands before `from`.
-  return AfterLineEnd(NextLineEnd(buffer_.data(), from, limit, false), limit);
+  return AfterLineEnd(NextLineEnd(buffer_.get(), from, limit, false), limit);
 }
 
 // Where the next line begins after a line that ends at `end`: a CR, a Ctrl-Z
@@ -216,9 +216,9 @@ void LogReader::StartLongLine(ReportSink& sink) {
   if (start == end_) return;
   streamed_.Begin();
   // No line end lies before end_, but a Ctrl-Z may.
-  const std::size_t end = NextLineEnd(buffer_.data(), start, end_, false);
+  const std::size_t end = NextLineEnd(buffer_.get(), start, end_, false);
   lastWasLF_ = buffer_[end_ - 1] == kLF;
-  streamed_.Take(sink, buffer_.data() + start, end - start);
+  streamed_.Take(sink, buffer_.get() + start, end - start);
   if (end < end_) {
     streamed_.End(sink);
     AfterLineEnd(end, end_);
@@ -231,7 +231,7 @@ void LogReader::StartLongLine(ReportSink& sink) {
 // More of a streamed line came, at the front of the buffer. True when the line
 // ended in it: the bytes after its end are to be examined.
 bool LogReader::ContinueLongLine(ReportSink& sink) {
-  char* data = buffer_.data();
+  char* data = buffer_.get();
   // Mostly the line goes on with nothing to look at: one search tells.
   if (FindEvent(data, 0, end_, true, kMarkerPair) == end_) {
     lastWasLF_ = data[end_ - 1] == kLF;

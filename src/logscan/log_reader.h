@@ -15,7 +15,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "logscan/report_sink.h"
 #include "logscan/streamed_line.h"
@@ -65,7 +65,9 @@ class LogReader {
   int fd_;
   std::size_t readSize_;
   std::size_t longLine_;
-  std::vector<char> buffer_;  // longLine_ + readSize_ bytes, and room for the searches
+  // longLine_ + readSize_ bytes, and room for the searches. Not cleared: a
+  // short log touches only the pages it fills.
+  std::unique_ptr<char[]> buffer_;
 
   // Bytes [lineStart_, end_) of the buffer are still to be examined; the
   // line in hand begins at lineStart_, where an LF goes with the CR before
