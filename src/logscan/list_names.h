@@ -37,7 +37,7 @@ class ListNames {
     if (comma == size && !listEnds_) return false;
     std::size_t last = comma;
     while (data[last - 1] == ' ') --last;
-    name = text_.substr(at, last - at);
+    name = std::string_view(data + at, last - at);
     next_ = comma < size ? comma + 1 : size;
     return true;
   }

@@ -15,7 +15,7 @@ void GroupListSplitter::Pending(std::string_view text) { Split(text, false); }
 void GroupListSplitter::Counted(std::string_view text) {
   try {
     if (!counted_) {
-      Commit();
+      if (names_ != 0) Commit();
       counted_ = true;
     }
     Split(text, true);
@@ -60,11 +60,19 @@ void GroupListSplitter::HandOnInBatches(ListNames& names) {
       hashes[count] = groups_.Prefetch(batch[count]);
       ++count;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      spinner_.Turn();
-      if (batch[i].size() > kLongestElement) groups_.AddUnstorableGroup(batch[i].size());
-      groups_.FindOrAddGroup(batch[i], hashes[i]);
+    // The spinner turns once per name, before its look-up: all at once
+    // here, up to the failing name's turn when a look-up fails.
+    std::size_t i = 0;
+    try {
+      for (; i < count; ++i) {
+        if (batch[i].size() > kLongestElement) groups_.AddUnstorableGroup(batch[i].size());
+        groups_.FindOrAddGroup(batch[i], hashes[i]);
+      }
+    } catch (...) {
+      spinner_.Turn(i + 1);
+      throw;
     }
+    spinner_.Turn(count);
     if (count < kBatch) return;
   }
 }
