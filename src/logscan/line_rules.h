@@ -48,9 +48,10 @@ static_assert(kMarkerPair.secondOffset < 16);
 // line: that depends on what came before.
 std::size_t LastSureLineEnd(const char* data, std::size_t from, std::size_t to, bool lfBefore);
 
-// The first line end in [from, to): the first CR whose byte before is not an
-// LF, where `lfBefore` tells whether the byte before `from` was an LF of the
-// same line. Gives `to` when there is none.
+// The first line end in [from, to) of a line that has begun: the first CR
+// whose byte before is not an LF (`lfBefore` tells of the byte before
+// `from`), or the first Ctrl-Z, which ends the log. Gives `to` when there is
+// none.
 std::size_t NextLineEnd(const char* data, std::size_t from, std::size_t to, bool lfBefore);
 
 }  // namespace grpaudit
