@@ -174,13 +174,16 @@ TEST_F(Win32PathTest, SystemPathsGoAsTheyStand) {
   EXPECT_EQ(dos::MakeTypedPath(log).dos, Upper(tree.Dos("WC\\uucp.log")));
   EXPECT_EQ(dos::MakeTypedPath("\\\\?\\UNC\\server\\share\\x.log").dos, "\\\\SERVER\\SHARE\\X.LOG");
   EXPECT_EQ(dos::MakeTypedPath("\\\\.\\pipe\\x").dos, "\\\\.\\PIPE\\X");
-  int fd = -1;
-  ASSERT_EQ(platform.OpenRegular(host, fd), 0);
-  char bytes[8] = {};
-  std::size_t got = 0;
-  EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
-  EXPECT_EQ(std::string(bytes, got), "log");
-  EXPECT_EQ(platform.Close(fd), 0);
+  for (const std::string& path : {log, "\\\\.\\" + tree.Dos("WC\\uucp.log")}) {
+    ASSERT_EQ(dos::ResolvePath(platform, path, host), 0) << path;
+    int fd = -1;
+    ASSERT_EQ(platform.OpenRegular(host, fd), 0) << path;
+    char bytes[8] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
+    EXPECT_EQ(std::string(bytes, got), "log");
+    EXPECT_EQ(platform.Close(fd), 0);
+  }
 }
 
 // The screen shows code page 437: a name's characters as their bytes there,
