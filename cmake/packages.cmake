@@ -21,27 +21,19 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "CHANGELOG.md: the first entry is of ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}")
 endif()
 set(GRPAUDIT_RELEASE_DATE ${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4})
-# Noon UTC of that day, in seconds since 1970, for a build outside git
-# (days counted from March, so that a leap day ends its year).
-set(release_year ${CMAKE_MATCH_2})
-math(EXPR release_month "${CMAKE_MATCH_3}")
-math(EXPR release_day "${CMAKE_MATCH_4}")
-if(release_month LESS_EQUAL 2)
-  math(EXPR release_year "${release_year} - 1")
-  math(EXPR release_month "${release_month} + 12")
-endif()
-math(EXPR GRPAUDIT_RELEASE_EPOCH
-  "(365 * ${release_year} + ${release_year} / 4 - ${release_year} / 100 + ${release_year} / 400
-    + (153 * (${release_month} - 3) + 2) / 5 + ${release_day} - 719469) * 86400 + 43200")
+# Noon UTC of that day, in seconds since 1970, for a build outside git.
+include(cmake/civil_date.cmake)
+days_since_1970(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} release_days)
+math(EXPR GRPAUDIT_RELEASE_EPOCH "${release_days} * 86400 + 43200")
 
 # The manual, with the version and date filled in.
 set(GRPAUDIT_MANUAL ${PROJECT_BINARY_DIR}/grpaudit.1)
 configure_file(grpaudit.1.in ${GRPAUDIT_MANUAL} @ONLY)
 
+# Directories that installing makes; in a package, package_modes.cmake
+# gives every directory the same mode.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# cpack makes the directories above the installed ones itself.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 configure_file(cmake/CPackOptions.cmake.in ${PROJECT_BINARY_DIR}/CPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)
 set(CPACK_PACKAGE_NAME grpaudit)

@@ -41,6 +41,18 @@ const std::string kEarlier = "an earlier report\r\n<eof>\r\n";
 
 std::string Written(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
+// What the platform reads from the file at `host`; "(not opened)" when it
+// cannot open it as a file on a disk.
+std::string ReadThrough(dos::Platform& platform, const std::string& host) {
+  int fd = -1;
+  if (platform.OpenRegular(host, fd) != 0) return "(not opened)";
+  char bytes[64] = {};
+  std::size_t got = 0;
+  platform.Read(fd, bytes, sizeof bytes, got);
+  platform.Close(fd);
+  return std::string(bytes, got);
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -150,13 +162,7 @@ TEST_F(Win32PathTest, NamesOutsideTheAnsiCodePage) {
   const std::string utf8(name.begin(), name.end());
   std::string host;
   ASSERT_EQ(dos::ResolvePath(platform, utf8, host), 0);
-  int fd = -1;
-  ASSERT_EQ(platform.OpenRegular(host, fd), 0);
-  char bytes[8] = {};
-  std::size_t got = 0;
-  EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
-  EXPECT_EQ(std::string(bytes, got), "wide");
-  EXPECT_EQ(platform.Close(fd), 0);
+  EXPECT_EQ(ReadThrough(platform, host), "wide");
   EXPECT_EQ(dos::CountMatchingFiles(platform, "*.LOG"), 1);
 }
 
@@ -176,13 +182,7 @@ TEST_F(Win32PathTest, SystemPathsGoAsTheyStand) {
   EXPECT_EQ(dos::MakeTypedPath("\\\\.\\pipe\\x").dos, "\\\\.\\PIPE\\X");
   for (const std::string& path : {log, "\\\\.\\" + tree.Dos("WC\\uucp.log")}) {
     ASSERT_EQ(dos::ResolvePath(platform, path, host), 0) << path;
-    int fd = -1;
-    ASSERT_EQ(platform.OpenRegular(host, fd), 0) << path;
-    char bytes[8] = {};
-    std::size_t got = 0;
-    EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
-    EXPECT_EQ(std::string(bytes, got), "log");
-    EXPECT_EQ(platform.Close(fd), 0);
+    EXPECT_EQ(ReadThrough(platform, host), "log") << path;
   }
 }
 
@@ -218,15 +218,10 @@ TEST_F(Win32PathTest, PathsLongerThanMaxPathWork) {
 
   std::string host;
   ASSERT_EQ(dos::ResolvePath(platform, Upper(dos + "\\uucp.log"), host), 0);
-  int fd = -1;
-  ASSERT_EQ(platform.OpenRegular(host, fd), 0);
-  char bytes[8] = {};
-  std::size_t got = 0;
-  EXPECT_EQ(platform.Read(fd, bytes, sizeof bytes, got), 0);
-  EXPECT_EQ(std::string(bytes, got), "deep");
-  EXPECT_EQ(platform.Close(fd), 0);
+  EXPECT_EQ(ReadThrough(platform, host), "deep");
   EXPECT_EQ(dos::CountMatchingFiles(platform, dos + "\\*.LOG"), 1);
   // A report put in place there.
+  int fd = -1;
   ASSERT_EQ(platform.CreateNew(dos + "\\report.tmp", 0666, fd), 0);
   EXPECT_EQ(platform.Write(fd, "new", 3), 0);
   EXPECT_EQ(platform.Close(fd), 0);
