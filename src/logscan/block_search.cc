@@ -12,6 +12,7 @@
 // AVX2 is chosen at run time, where the compiler can build a function for it
 // alone.
 #if defined(GRPAUDIT_HAVE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define GRPAUDIT_HAVE_AVX2 1
 #endif
@@ -146,9 +147,16 @@ __attribute__((target("avx2"))) std::size_t FindEventAvx2(const char* data, std:
   return to;
 }
 
+// Two CPUID leaves and the OS's register state, rather than
+// __builtin_cpu_init, which asks every leaf (some 6 us each in a virtual
+// machine) before main.
 bool HaveAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 0x6) != 0x6) return false;  // the OS saves the YMM registers
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
 }
 #endif
 
