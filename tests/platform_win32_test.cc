@@ -114,6 +114,24 @@ TEST_F(Win32PathTest, DriveLettersAndNamesAreNative) {
   EXPECT_EQ(dos::CountMatchingFiles(platform, drive + "\\*"), entries);
 }
 
+// A name typed with a drive is looked for on that drive, not on the current
+// one, where the same directories stand.
+TEST_F(Win32PathTest, ATypedDriveIsThatDrive) {
+  const std::string here = tree.Dos("WC\\uucp.log");
+  const DWORD drives = ::GetLogicalDrives();
+  char other = 0;
+  for (char letter = 'Z'; letter > 'A' && other == 0; --letter) {
+    if ((drives & (1UL << (letter - 'A'))) != 0 && letter != (here[0] & ~0x20)) other = letter;
+  }
+  if (other == 0) GTEST_SKIP() << "no second drive";
+  const std::string elsewhere = std::string{other, ':'} + here.substr(2);
+  ASSERT_FALSE(fs::exists(elsewhere)) << elsewhere;
+  std::string host;
+  EXPECT_NE(dos::ResolveTypedPath(platform, dos::MakeTypedPath(elsewhere), host), 0) << host;
+  EXPECT_EQ(dos::ResolveTypedPath(platform, dos::MakeTypedPath(here), host), 0);
+  EXPECT_TRUE(fs::equivalent(host, tree.Root() / "WC/uucp.log")) << host;
+}
+
 TEST_F(Win32PathTest, CurrentDirectoryGivesItsDriveAndDosForm) {
   tree.Dir("Wild Cat/Sub");
   std::int16_t function = 1, drive = 0, status = -1;
