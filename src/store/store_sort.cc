@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "store/block_layout.h"
 #include "store/store_slot.h"
@@ -32,13 +33,20 @@ struct Range {
 
 class Sorter {
  public:
-  Sorter(const BlockView& view, bool descending, std::size_t keyOffset, std::size_t keyLength)
-      : view_(view), descending_(descending), keyOffset_(keyOffset), keyLength_(keyLength) {}
+  // Sorts elements 1 to `last`. Their keys are read once: the exchanges
+  // move descriptors and owner words, never the characters they point at.
+  Sorter(const BlockView& view, int last, bool descending, std::size_t keyOffset,
+         std::size_t keyLength)
+      : view_(view), descending_(descending), keyOffset_(keyOffset), keyLength_(keyLength) {
+    keys_.resize(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    for (int index = 1; index <= last; ++index)
+      keys_[static_cast<std::size_t>(index)] = KeyOf(index);
+  }
 
   // Negative, 0 or positive as element x sorts before, with or after y.
   int Compare(int x, int y) const {
     if (x == y) return 0;
-    const Key a = KeyOf(x), b = KeyOf(y);
+    const Key a = keys_[static_cast<std::size_t>(x)], b = keys_[static_cast<std::size_t>(y)];
     const std::size_t common = std::min(a.length, b.length);
     int result = common == 0 ? 0 : std::memcmp(a.characters, b.characters, common);
     if (result == 0) result = a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
@@ -47,8 +55,9 @@ class Sorter {
 
   // Swaps two descriptors; each record's owner word first names the
   // descriptor that is about to point at it.
-  void Exchange(int x, int y) const {
+  void Exchange(int x, int y) {
     if (x == y) return;
+    std::swap(keys_[static_cast<std::size_t>(x)], keys_[static_cast<std::size_t>(y)]);
     const Descriptor dx = view_.ReadDescriptor(static_cast<std::size_t>(x));
     const Descriptor dy = view_.ReadDescriptor(static_cast<std::size_t>(y));
     SetOwner(dx, y);
@@ -59,7 +68,7 @@ class Sorter {
 
   // Partitions lo to hi - 1 (three or more elements); returns the pivot's
   // final index.
-  int Partition(Range range) const {
+  int Partition(Range range) {
     const int p = (range.lo + range.hi - 1) / 2;
     int i = range.lo - 1;
     int j = range.hi;
@@ -101,6 +110,7 @@ class Sorter {
   bool descending_;
   std::size_t keyOffset_;
   std::size_t keyLength_;
+  std::vector<Key> keys_;  // by element
 };
 
 }  // namespace
@@ -115,7 +125,7 @@ std::int16_t StoreSort(StringStore& store, std::int16_t last, std::int16_t order
   // A column below 1 would start the key before the string.
   const std::size_t keyOffset = keyColumn > 1 ? static_cast<std::size_t>(keyColumn - 1) : 0;
   const std::size_t keyChars = keyLength > 0 ? static_cast<std::size_t>(keyLength) : 0;
-  const Sorter sorter(slot.View(), order == kSortDescending, keyOffset, keyChars);
+  Sorter sorter(slot.View(), last, order == kSortDescending, keyOffset, keyChars);
 
   // The larger side waits and the smaller is sorted first, so each waiting
   // range is at least twice the next: 16 hold any 16-bit range.
