@@ -85,7 +85,7 @@ AWK_PROGRAM = (
     'for (i = 1; i <= n; i++) { g = a[i]; sub(/^ +/, "", g); sub(/ +$/, "", g); '
     'if (g != "" && !(g in seen)) { seen[g] = 1; print g } } } }'
 )
-# What the README shows a user could type instead of grpaudit.
+# What docs/benchmark.md shows a user could type instead of grpaudit.
 AWK_ONE_LINER = "LC_ALL=C awk '%s' LOG | LC_ALL=C sort" % AWK_PROGRAM
 
 
