@@ -322,10 +322,7 @@ class TerminalDisplay final : public Display {
     const bool deferred = !now && started_;
     if (deferred && !pacer_.Changed()) return;
     if (CatchUp() || away_) return;
-    if (started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
-        model.cursorColumn == paintedColumn_) {
-      return;
-    }
+    if (AlreadyShown(model)) return;
     if (deferred && !pacer_.Due(MonotonicSeconds())) return;
     out_.clear();
     Paint(model);
@@ -336,10 +333,7 @@ class TerminalDisplay final : public Display {
     if (finished_) return 0;
     model_ = &model;
     if (CatchUp() || away_) return 0;
-    if (started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
-        model.cursorColumn == paintedColumn_) {
-      return 0;
-    }
+    if (AlreadyShown(model)) return 0;
     if (started_) {
       const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
       if (wait > 0) return wait;
@@ -451,6 +445,12 @@ class TerminalDisplay final : public Display {
     Paint(*model_);
     WriteAll(out_.data(), out_.size());
     return true;
+  }
+
+  // Whether the terminal shows `model` as it is, cursor and all.
+  bool AlreadyShown(const ScreenModel& model) const {
+    return started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
+           model.cursorColumn == paintedColumn_;
   }
 
   void Paint(const ScreenModel& model) {

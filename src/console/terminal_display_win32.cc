@@ -355,10 +355,7 @@ class ConsoleDisplay final : public Display {
     model_ = &model;
     const bool deferred = !now && started_;
     if (deferred && !pacer_.Changed()) return;
-    if (started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
-        model.cursorColumn == paintedColumn_ && !Resized()) {
-      return;
-    }
+    if (AlreadyShown(model) && !Resized()) return;
     if (deferred && !pacer_.Due(MonotonicSeconds())) return;
     Locked lock;
     Paint(model);
@@ -369,10 +366,7 @@ class ConsoleDisplay final : public Display {
     model_ = &model;
     // A resize is drawn at once.
     const bool resized = Resized();
-    if (started_ && !resized && model.Version() == paintedVersion_ &&
-        model.cursorRow == paintedRow_ && model.cursorColumn == paintedColumn_) {
-      return 0;
-    }
+    if (!resized && AlreadyShown(model)) return 0;
     if (started_ && !resized) {
       const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
       if (wait > 0) return wait;
@@ -442,6 +436,12 @@ class ConsoleDisplay final : public Display {
                                   ENABLE_VIRTUAL_TERMINAL_INPUT);
       inputModeSet = ::SetConsoleMode(input, mode) != 0;
     }
+  }
+
+  // Whether the console shows `model` as it is, cursor and all.
+  bool AlreadyShown(const ScreenModel& model) const {
+    return started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
+           model.cursorColumn == paintedColumn_;
   }
 
   // Called with the lock held.
