@@ -43,13 +43,6 @@ std::size_t FindOfTwoBytewise(const char* data, std::size_t i, std::size_t to, c
   return to;
 }
 
-std::uint64_t MatchMask64Bytewise(const char* data, std::size_t size, char c) {
-  std::uint64_t mask = 0;
-  const std::size_t n = std::min<std::size_t>(size, 64);
-  for (std::size_t i = 0; i < n; ++i) mask |= std::uint64_t{data[i] == c} << i;
-  return mask;
-}
-
 std::size_t FindLastBytewise(const char* data, std::size_t from, std::size_t to, char c) {
   for (std::size_t i = to; i > from;) {
     if (data[--i] == c) return i;
@@ -91,12 +84,6 @@ std::size_t FindOfTwoSse2(const char* data, std::size_t i, std::size_t to, char 
     if (both != 0) return i + static_cast<std::size_t>(std::countr_zero(both));
   }
   return FindOfTwoBytewise<kAmong>(data, i, to, a, b);
-}
-
-std::uint64_t MatchMask64Sse2(const char* data, std::size_t size, char c) {
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) mask |= std::uint64_t{Mask(Same(Load(data + 16 * i), c))} << (16 * i);
-  return size >= 64 ? mask : mask & ((std::uint64_t{1} << size) - 1);
 }
 
 std::size_t FindLastSse2(const char* data, std::size_t from, std::size_t to, char c) {
@@ -214,13 +201,6 @@ std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char
   if (tier != SearchTier::kBytewise) return FindOfTwoSse2<false>(data, from, to, a, b);
 #endif
   return FindOfTwoBytewise<false>(data, from, to, a, b);
-}
-
-std::uint64_t MatchMask64(const char* data, std::size_t size, char c) {
-#ifdef GRPAUDIT_HAVE_SSE2
-  if (tier != SearchTier::kBytewise) return MatchMask64Sse2(data, size, c);
-#endif
-  return MatchMask64Bytewise(data, size, c);
 }
 
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c) {

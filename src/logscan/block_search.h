@@ -33,10 +33,6 @@ std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char 
 // The first i in [from, to) where data[i] is neither `a` nor `b`.
 std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b);
 
-// Bit i set for each i below min(size, 64) where data[i] is `c`. Reads 64
-// bytes from `data`, whatever `size` is.
-std::uint64_t MatchMask64(const char* data, std::size_t size, char c);
-
 // The last i in [from, to) where data[i] is `c`.
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c);
 

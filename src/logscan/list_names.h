@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "logscan/block_search.h"
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace grpaudit {
 
@@ -25,11 +27,12 @@ class ListNames {
     const char* data = text_.data();
     const std::size_t size = text_.size();
     // Names are mostly apart by a comma and a blank: look at those first,
-    // and search only past more.
+    // and look on byte by byte only past more.
     std::size_t at = next_;
     const auto between = [&] { return at < size && (data[at] == ' ' || data[at] == ','); };
     if (between() && (++at, between()) && (++at, between())) {
-      at = FindNeither(data, at, size, ' ', ',');
+      do ++at;
+      while (between());
     }
     next_ = at;
     if (at == size) return false;
@@ -57,8 +60,28 @@ class ListNames {
       }
       if (from >= text_.size()) return text_.size();
       base_ = from;
-      mask_ = MatchMask64(text_.data() + base_, text_.size() - base_, ',');
+      mask_ = CommasAt(text_.data() + base_);
+      const std::size_t left = text_.size() - base_;
+      if (left < 64) mask_ &= (std::uint64_t{1} << left) - 1;
     }
+  }
+
+  // Bit i set where at[i] is a comma, for the 64 bytes from `at`. Inline,
+  // since it runs every few names.
+  static std::uint64_t CommasAt(const char* at) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i comma = _mm_set1_epi8(',');
+    const auto hits = [&](int i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      return std::uint64_t{
+          static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))};
+    };
+    return hits(0) | hits(1) << 16 | hits(2) << 32 | hits(3) << 48;
+#else
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= std::uint64_t{at[i] == ','} << i;
+    return mask;
+#endif
   }
 
   std::string_view text_;
