@@ -24,22 +24,15 @@ class GroupCollection {
   // Looks up `name` (not empty, no blank at either end) and returns its
   // element, storing it as the next one when it is new. A full store throws
   // Failure::Service with the store's status (8 for element 5001, or 10).
-  std::int16_t FindOrAddGroup(std::string_view name) {
-    return FindOrAddGroup(name, index_.Hash(name));
-  }
-  // The same with the hash that Prefetch gave for `name`. The look-up is
-  // here, to be built into the caller's loop.
-  std::int16_t FindOrAddGroup(std::string_view name, std::uint32_t hash) {
-    const std::int16_t found = index_.Find(name, hash);
+  [[gnu::always_inline]] std::int16_t FindOrAddGroup(std::string_view name) {
+    // Here, to be built into the caller's loop: it runs once per name.
+    const std::int16_t found = index_.Find(name);
     if (found >= 1 && found <= list_.count) {
       lastElement_ = found;
       return found;
     }
     return AddGroup(name);
   }
-
-  // Starts the look-up of `name` (GroupIndex::Prefetch); gives its hash.
-  std::uint32_t Prefetch(std::string_view name) const { return index_.Prefetch(name); }
 
   // A name of `length` characters, longer than any element can hold
   // (kLongestElement), whose characters were not kept: new by nature, so it

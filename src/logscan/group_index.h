@@ -23,21 +23,9 @@ class GroupIndex {
  public:
   GroupIndex();
   // The element that holds `name`, or 0 when none does.
-  std::int16_t Find(std::string_view name) const { return Find(name, Hash(name)); }
-  // The same with the hash that Prefetch gave for `name`.
-  std::int16_t Find(std::string_view name, std::uint32_t hash) const {
+  std::int16_t Find(std::string_view name) const {
     if (slots_.empty()) return 0;
-    return Locate(name, hash).element;
-  }
-  // Starts to fetch the slot where a look-up of `name` begins, so that the
-  // look-ups of a run of names wait for memory together rather than one
-  // after the other; gives the hash for the look-up.
-  std::uint32_t Prefetch(std::string_view name) const {
-    const std::uint32_t hash = Hash(name);
-#if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-#endif
-    return hash;
+    return Locate(name, Hash(name)).element;
   }
   // The hash under which `name` is looked up: its low bits pick the slot
   // where the look-up begins.

@@ -40,7 +40,7 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
   }
   ListNames names(text, listEnds);
   if (counted_) {
-    HandOnInBatches(names);
+    HandOnAll(names);
   } else {
     std::string_view name;
     while (names.Next(name)) HandOn(name, name.size());
@@ -48,33 +48,23 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
   if (!listEnds) ContinueName(names.Rest(), false);
 }
 
-// Hands on the names of a line that counts in batches, whose look-ups start
-// together.
-void GroupListSplitter::HandOnInBatches(ListNames& names) {
-  constexpr std::size_t kBatch = 8;
-  std::string_view batch[kBatch];
-  std::uint32_t hashes[kBatch];
-  for (;;) {
-    std::size_t count = 0;
-    while (count < kBatch && names.Next(batch[count])) {
-      hashes[count] = groups_.Prefetch(batch[count]);
+// Hands on the names of a line that counts. The spinner turns once per
+// name, before its look-up: all at once here, up to the failing name's turn
+// when a look-up fails.
+void GroupListSplitter::HandOnAll(ListNames& names) {
+  std::uint64_t count = 0;
+  std::string_view name;
+  try {
+    while (names.Next(name)) {
       ++count;
+      if (name.size() > kLongestElement) groups_.AddUnstorableGroup(name.size());
+      groups_.FindOrAddGroup(name);
     }
-    // The spinner turns once per name, before its look-up: all at once
-    // here, up to the failing name's turn when a look-up fails.
-    std::size_t i = 0;
-    try {
-      for (; i < count; ++i) {
-        if (batch[i].size() > kLongestElement) groups_.AddUnstorableGroup(batch[i].size());
-        groups_.FindOrAddGroup(batch[i], hashes[i]);
-      }
-    } catch (...) {
-      spinner_.Turn(i + 1);
-      throw;
-    }
+  } catch (...) {
     spinner_.Turn(count);
-    if (count < kBatch) return;
+    throw;
   }
+  spinner_.Turn(count);
 }
 
 // More of the name being cut, none of it a comma; `ends` when a comma or the
