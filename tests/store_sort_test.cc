@@ -172,14 +172,24 @@ TEST_F(StoreSortTest, RandomPermutationsMatchStdSortAndThePartitionSteps) {
     std::int16_t order, column;
     std::int32_t length;
   } keys[] = {{1, 1, 0}, {2, 1, 0}, {1, 0, 0}, {1, 3, 0}, {1, 1, 2}, {2, 2, 1}, {1, 1, -1}};
+  // From round 40 on, the values share up to 20 first bytes and end in a
+  // few of NUL, 'a' and 0xFF: keys that differ only at and after their 8th
+  // and 16th bytes, or only in a NUL against their end.
+  const std::string shared = "alt.binaries.pictures";
   std::mt19937 random(4242);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 60; ++round) {
     const std::size_t n = 1 + random() % (round < 20 ? 12 : 400);
     std::vector<std::string> values(n);
     for (std::string& v : values) {
-      v.resize(random() % 6);
-      for (char& c : v)
-        c = static_cast<char>(random() % 4 == 0 ? 0x80 + random() % 128 : 'a' + random() % 3);
+      if (round < 40) {
+        v.resize(random() % 6);
+        for (char& c : v)
+          c = static_cast<char>(random() % 4 == 0 ? 0x80 + random() % 128 : 'a' + random() % 3);
+        continue;
+      }
+      v = shared.substr(0, 6 + random() % 15);
+      for (std::size_t tail = random() % 4; tail > 0; --tail)
+        v.push_back("\0a\xFF"[random() % 3]);
     }
     for (const Key& key : keys) {
       SCOPED_TRACE(::testing::Message() << "round " << round << " key " << key.order << "/"

@@ -68,8 +68,16 @@ class BlockView {
  public:
   BlockView(std::uint8_t* block, std::size_t heapStart) : block_(block), heapStart_(heapStart) {}
 
-  Descriptor ReadDescriptor(std::size_t index) const;
-  void WriteDescriptor(std::size_t index, const Descriptor& descriptor) const;
+  Descriptor ReadDescriptor(std::size_t index) const {
+    const std::uint8_t* at = block_ + index * kDescriptorSize;
+    return Descriptor{at[0], LoadWord(at + 1), LoadWord(at + 3)};
+  }
+  void WriteDescriptor(std::size_t index, const Descriptor& descriptor) const {
+    std::uint8_t* at = block_ + index * kDescriptorSize;
+    at[0] = descriptor.chunk;
+    StoreWord(at + 1, descriptor.offset);
+    StoreWord(at + 3, descriptor.length);
+  }
 
   std::uint8_t* Chunk(std::size_t number) const {
     return block_ + heapStart_ + number * kChunkSize;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,37 +34,43 @@ struct Range {
 
 class Sorter {
  public:
-  // Sorts elements 1 to `last`. Their keys are read once: the exchanges
-  // move descriptors and owner words, never the characters they point at.
+  // Sorts elements 1 to `last`. Each element's key is read once, before the
+  // sort, and its descriptor moves with it; the exchanges swap these copies,
+  // and Finish writes the descriptors and owner words in their new places.
   Sorter(const BlockView& view, int last, bool descending, std::size_t keyOffset,
          std::size_t keyLength)
       : view_(view), descending_(descending), keyOffset_(keyOffset), keyLength_(keyLength) {
-    keys_.resize(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    elements_.resize(static_cast<std::size_t>(std::max(last, 0)) + 1);
     for (int index = 1; index <= last; ++index)
-      keys_[static_cast<std::size_t>(index)] = KeyOf(index);
+      elements_[static_cast<std::size_t>(index)] = ElementAt(index);
   }
 
   // Negative, 0 or positive as element x sorts before, with or after y.
   int Compare(int x, int y) const {
     if (x == y) return 0;
-    const Key a = keys_[static_cast<std::size_t>(x)], b = keys_[static_cast<std::size_t>(y)];
-    const std::size_t common = std::min(a.length, b.length);
-    int result = common == 0 ? 0 : std::memcmp(a.characters, b.characters, common);
-    if (result == 0) result = a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+    const Element& a = elements_[static_cast<std::size_t>(x)];
+    const Element& b = elements_[static_cast<std::size_t>(y)];
+    int result = 0;
+    if (a.head != b.head) {
+      result = a.head < b.head ? -1 : 1;
+    } else if (a.next != b.next) {
+      result = a.next < b.next ? -1 : 1;
+    } else {
+      // The first kPrefixSize bytes are the same (a key that ends before
+      // them reads as zeros there, which makes it no greater than any key it
+      // begins); what follows them decides, and then the length.
+      const std::size_t common = std::min(a.length, b.length);
+      if (common > kPrefixSize) {
+        result = std::memcmp(Key(a) + kPrefixSize, Key(b) + kPrefixSize, common - kPrefixSize);
+      }
+      if (result == 0) result = a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+    }
     return descending_ ? -result : result;
   }
 
-  // Swaps two descriptors; each record's owner word first names the
-  // descriptor that is about to point at it.
   void Exchange(int x, int y) {
     if (x == y) return;
-    std::swap(keys_[static_cast<std::size_t>(x)], keys_[static_cast<std::size_t>(y)]);
-    const Descriptor dx = view_.ReadDescriptor(static_cast<std::size_t>(x));
-    const Descriptor dy = view_.ReadDescriptor(static_cast<std::size_t>(y));
-    SetOwner(dx, y);
-    SetOwner(dy, x);
-    view_.WriteDescriptor(static_cast<std::size_t>(x), dy);
-    view_.WriteDescriptor(static_cast<std::size_t>(y), dx);
+    std::swap(elements_[static_cast<std::size_t>(x)], elements_[static_cast<std::size_t>(y)]);
   }
 
   // Partitions lo to hi - 1 (three or more elements); returns the pivot's
@@ -86,31 +93,66 @@ class Sorter {
     return f;
   }
 
- private:
-  struct Key {
-    const std::uint8_t* characters = nullptr;
-    std::size_t length = 0;
-  };
-
-  Key KeyOf(int index) const {
-    const Descriptor d = view_.ReadDescriptor(static_cast<std::size_t>(index));
-    if (d.offset == 0 || d.length <= keyOffset_) return Key{};
-    std::size_t length = d.length - keyOffset_;
-    if (keyLength_ > 0) length = std::min(length, keyLength_);
-    return Key{view_.Characters(d) + keyOffset_, length};
+  // Writes every descriptor that moved into its new place, and names that
+  // place in its record's owner word: the block as the exchanges, made one
+  // by one on it, would have left it.
+  void Finish() const {
+    for (std::size_t index = 1; index < elements_.size(); ++index) {
+      const Element& element = elements_[index];
+      if (element.from == index) continue;
+      view_.WriteDescriptor(index, element.descriptor);
+      if (element.descriptor.offset != 0) {
+        store::StoreWord(view_.Record(element.descriptor) + store::kOwnerField,
+                         static_cast<std::uint16_t>(index * store::kDescriptorSize));
+      }
+    }
   }
 
-  void SetOwner(const Descriptor& d, int index) const {
-    if (d.offset == 0) return;
-    store::StoreWord(view_.Record(d) + store::kOwnerField,
-                     static_cast<std::uint16_t>(index * static_cast<int>(store::kDescriptorSize)));
+ private:
+  // A key's first bytes are kept as two big-endian words, filled with
+  // zeros past its end: comparing the words as numbers compares those bytes
+  // as unsigned bytes, in one step for most pairs of names.
+  static constexpr std::size_t kPrefixSize = 16;
+  struct Element {
+    std::uint64_t head = 0;  // key bytes 0 to 7
+    std::uint64_t next = 0;  // key bytes 8 to 15
+    std::uint16_t length = 0;  // the key's
+    std::uint16_t from = 0;    // the index it had before the sort
+    Descriptor descriptor;
+  };
+
+  // The key's characters; only where the key holds some.
+  const std::uint8_t* Key(const Element& element) const {
+    return view_.Characters(element.descriptor) + keyOffset_;
+  }
+
+  static std::uint64_t BigEndianWord(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word = word << 8 | bytes[i];
+    return word;
+  }
+
+  Element ElementAt(int index) const {
+    Element element;
+    element.from = static_cast<std::uint16_t>(index);
+    element.descriptor = view_.ReadDescriptor(static_cast<std::size_t>(index));
+    const Descriptor& d = element.descriptor;
+    if (d.offset == 0 || d.length <= keyOffset_) return element;
+    std::size_t length = d.length - keyOffset_;
+    if (keyLength_ > 0) length = std::min(length, keyLength_);
+    element.length = static_cast<std::uint16_t>(length);
+    std::uint8_t prefix[kPrefixSize] = {};
+    std::memcpy(prefix, Key(element), std::min(length, kPrefixSize));
+    element.head = BigEndianWord(prefix);
+    element.next = BigEndianWord(prefix + 8);
+    return element;
   }
 
   BlockView view_;
   bool descending_;
   std::size_t keyOffset_;
   std::size_t keyLength_;
-  std::vector<Key> keys_;  // by element
+  std::vector<Element> elements_;  // by index
 };
 
 }  // namespace
@@ -148,6 +190,7 @@ std::int16_t StoreSort(StringStore& store, std::int16_t last, std::int16_t order
     if (waiting == 0) break;
     current = pending[--waiting];
   }
+  sorter.Finish();
   return 0;
 }
 
