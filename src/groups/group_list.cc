@@ -1,18 +1,23 @@
 #include "groups/group_list.h"
 
-#include <utility>
-
 #include "failure/failure.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
 
 std::string FetchGroup(const StringStore& store, const GroupList& list, std::int16_t element) {
+  return std::string(FetchGroupInPlace(store, list, element));
+}
+
+std::string_view FetchGroupInPlace(const StringStore& store, const GroupList& list,
+                                   std::int16_t element) {
   const auto width = static_cast<std::size_t>(list.maxNameLength > 0 ? list.maxNameLength : 0);
-  StoreFetch fetch = StoreGet(store, element, width);
+  const StoreText fetch = StoreGetInPlace(store, element, width);
   CheckServiceStatus(fetch.status, element);
-  fetch.text.erase(fetch.text.find_last_not_of(' ') + 1);
-  return std::move(fetch.text);
+  // What StoreGet fills in beyond the name is blanks; the name's own trailing
+  // blanks go with them.
+  const std::size_t end = fetch.text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : fetch.text.substr(0, end + 1);
 }
 
 }  // namespace grpaudit

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace grpaudit {
 
@@ -17,5 +18,8 @@ struct GroupList {
 // Element `element` of `list`, kept in `store`, trailing blanks removed. A
 // failing fetch throws Failure::Service with its status and the element.
 std::string FetchGroup(const StringStore& store, const GroupList& list, std::int16_t element);
+// The same where it lies in `store`, valid until the store is next changed.
+std::string_view FetchGroupInPlace(const StringStore& store, const GroupList& list,
+                                   std::int16_t element);
 
 }  // namespace grpaudit

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "report/replacing_file.h"
 #include "store/store_sort.h"
+#include "store/string_store.h"
 
 namespace grpaudit {
 namespace {
@@ -67,9 +68,11 @@ void WriteReport(dos::Platform& platform, std::string_view boardName, StringStor
     report.Write(Heading(platform, boardName));
     SortGroups(store, groups);
 
+    // Each name is copied once, from the store into the text handed on.
     std::string text;
+    text.reserve(kWriteChunk + 256);
     for (std::int16_t element = 1; element <= groups.count; ++element) {
-      const std::string name = FetchGroup(store, groups, element);
+      const std::string_view name = FetchGroupInPlace(store, groups, element);
       if (name.empty()) continue;
       AddLine(text, name);
       if (text.size() >= kWriteChunk) {

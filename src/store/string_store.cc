@@ -179,10 +179,20 @@ StoreFetch StoreGet(const StringStore& store, std::int16_t index, std::size_t wi
   if (const std::int16_t status = CheckAccess(slot, index); status != 0) return {status, 0, {}};
   const Descriptor descriptor = slot.View().ReadDescriptor(static_cast<std::size_t>(index));
   if (width == 0) return {0, descriptor.length, {}};
-  const std::size_t taken = std::min<std::size_t>(descriptor.length, width);
-  StoreFetch fetch{0, static_cast<std::int32_t>(taken), std::string(width, ' ')};
-  if (taken > 0) std::memcpy(fetch.text.data(), slot.View().Characters(descriptor), taken);
+  const StoreText found = StoreGetInPlace(store, index, width);
+  StoreFetch fetch{0, static_cast<std::int32_t>(found.text.size()), std::string(width, ' ')};
+  found.text.copy(fetch.text.data(), found.text.size());
   return fetch;
+}
+
+StoreText StoreGetInPlace(const StringStore& store, std::int16_t index, std::size_t width) {
+  const StoreSlot& slot = store.Slot();
+  if (const std::int16_t status = CheckAccess(slot, index); status != 0) return {status, {}};
+  const Descriptor descriptor = slot.View().ReadDescriptor(static_cast<std::size_t>(index));
+  const std::size_t taken = std::min<std::size_t>(descriptor.length, width);
+  if (taken == 0) return {0, {}};
+  const auto* characters = reinterpret_cast<const char*>(slot.View().Characters(descriptor));
+  return {0, std::string_view(characters, taken)};
 }
 
 }  // namespace grpaudit

@@ -63,6 +63,16 @@ struct StoreFetch {
 // Element `index`, `width` characters wide.
 StoreFetch StoreGet(const StringStore& store, std::int16_t index, std::size_t width);
 
+struct StoreText {
+  std::int16_t status = 0;
+  std::string_view text;  // at most `width` characters of the element, where they lie
+};
+
+// Element `index` as StoreGet takes it (nothing when `width` is 0), but in
+// place and without the blanks that would fill it to `width`: the text stays
+// valid until the store is next changed (a put, a sort, a set-up or a release).
+StoreText StoreGetInPlace(const StringStore& store, std::int16_t index, std::size_t width);
+
 // One store. It starts without a block; it can be moved, not copied.
 class StringStore {
  public:
