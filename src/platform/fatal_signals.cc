@@ -67,13 +67,19 @@ void InstallFatalSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   action.sa_mask = FatalSignalSet();
+  // One call a signal sets the handler and tells what was there. A signal
+  // the caller chose to ignore (nohup, a background job) is ignored again at
+  // once: it must not end the run. Held meanwhile, one that arrives in
+  // between is discarded when it is ignored again, never handled.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &action.sa_mask, &before);
   for (int s : FatalSignals()) {
-    // A signal the caller chose to ignore (nohup, a background job) stays
-    // ignored: the run must not end on it.
     struct sigaction found {};
-    if (::sigaction(s, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &action, nullptr);
+    if (::sigaction(s, &action, &found) == 0 && found.sa_handler == SIG_IGN) {
+      ::sigaction(s, &found, nullptr);
+    }
   }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   // A reader that stops reading the progress lines, or a file-size limit,
   // must not end the run unheard: the write fails and says so.
   ::signal(SIGPIPE, SIG_IGN);
