@@ -45,15 +45,18 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_order.cmake)
 
 if(WIN32)
   # The zip holds the program and its documents at its top: the manual as
-  # HTML, rendered by mandoc, and the texts with the CR LF line ends that
-  # every Notepad shows.
+  # HTML, rendered by mandoc, the Windows guide (windows/README.txt; the
+  # README.md is the Linux user's), and the texts with the CR LF line ends
+  # and the UTF-8 mark that every Notepad reads right. The bundled example
+  # goes in a folder of its own, so that its MAKEWILD.DAT is never found
+  # through the program's folder in PATH.
   find_program(MANDOC_PROGRAM mandoc REQUIRED)
   set(html_manual ${PROJECT_BINARY_DIR}/grpaudit.html)
   add_custom_command(OUTPUT ${html_manual}
     COMMAND ${MANDOC_PROGRAM} -T html ${GRPAUDIT_MANUAL} > ${html_manual}
     DEPENDS ${GRPAUDIT_MANUAL} VERBATIM)
   set(windows_documents ${html_manual})
-  foreach(document README.md LICENSE CHANGELOG.md)
+  foreach(document windows/README.txt LICENSE CHANGELOG.md)
     get_filename_component(stem ${document} NAME_WE)
     set(text ${PROJECT_BINARY_DIR}/${stem}.txt)
     add_custom_command(OUTPUT ${text}
@@ -65,6 +68,7 @@ if(WIN32)
   add_custom_target(windows_documents ALL DEPENDS ${windows_documents})
   install(TARGETS grpaudit RUNTIME DESTINATION .)
   install(FILES ${windows_documents} DESTINATION .)
+  install(FILES examples/uucp.log examples/MAKEWILD.DAT DESTINATION example)
   set(CPACK_PACKAGE_FILE_NAME grpaudit-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_GENERATOR ZIP)

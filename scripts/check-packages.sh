@@ -5,8 +5,8 @@
 # 1. lintian on the .deb, failing on any error, warning or information tag
 #    (its checks of the hardening flags are information tags), and a stack
 #    protector in the binary, which lintian no longer checks;
-# 2. the zip's manual and texts, and mandoc -T lint on the manual, failing
-#    on any message;
+# 2. the zip's files, and what its manual and texts link to (a dangling
+#    link fails), and mandoc -T lint on the manual, failing on any message;
 # 3. both packages built again from a copy of the sources in another
 #    directory, later and under another umask, and compared byte for byte.
 #
@@ -24,18 +24,62 @@ if ! objdump -T build/src/grpaudit | grep -q __stack_chk_fail; then
   exit 1
 fi
 
-# The zip holds the manual that the Windows help names, and texts with
-# CR LF line ends only.
+# The zip holds the manual that the Windows help names, the guide and the
+# example it runs, and texts with CR LF line ends only; and nothing in it
+# points at what it does not hold: every href and src of the HTML is a file
+# in the zip or an id of the same page (or a web address), and every
+# document a text names (a Markdown link, a .md, .html or .txt name, a file
+# of example\) is in the zip. The check is first put to a copy of the zip
+# with a dangling link in each kind of file, which it must find.
 python3 - "$zip" <<'PY'
-import sys, zipfile
+import re, sys, zipfile
+
+REQUIRED = ("grpaudit.exe", "grpaudit.html", "README.txt", "LICENSE.txt", "CHANGELOG.txt",
+            "example/uucp.log", "example/MAKEWILD.DAT")
+WEB = re.compile(r"^(https?|mailto):", re.I)
+TEXT_LINKS = re.compile(
+    rb"\]\(([^)\s]+)\)"                              # [text](target)
+    rb"|(?<![\w./\\-])([\w./\\-]+\.(?:md|html|txt))\b"  # a document's name
+    rb"|\b(example[\\/][\w.-]+)", re.I)               # a file of the example
+
+def faults_of(files):
+    names = {n.lower() for n in files}
+    faults = [f"no {n}" for n in REQUIRED if n.lower() not in names]
+    def held(target):
+        return target.replace("\\", "/").lstrip("./").lower() in names
+    for name, data in files.items():
+        if name.endswith(".txt"):
+            if data.replace(b"\r\n", b"").count(b"\n"):
+                faults.append(f"{name} has a line end without CR")
+            for match in TEXT_LINKS.finditer(data):
+                target = next(g for g in match.groups() if g).decode("utf-8", "replace")
+                if not WEB.match(target) and not held(target.split("#")[0] or "#"):
+                    faults.append(f"{name} points at {target}, which the zip does not hold")
+        elif name.endswith(".html"):
+            text = data.decode("utf-8", "replace")
+            ids = set(re.findall(r'\bid="([^"]*)"', text))
+            for target in re.findall(r'\b(?:href|src)="([^"]*)"', text):
+                if WEB.match(target):
+                    continue
+                page, _, anchor = target.partition("#")
+                if (page and not held(page)) or (not page and anchor not in ids):
+                    faults.append(f"{name} points at {target}, which the zip does not hold")
+    return list(dict.fromkeys(faults))
+
 archive = zipfile.ZipFile(sys.argv[1])
-names = archive.namelist()
-faults = [f"no {n}" for n in ("grpaudit.exe", "grpaudit.html", "README.txt") if n not in names]
-for name in names:
-    if name.endswith(".txt") and archive.read(name).replace(b"\r\n", b"").count(b"\n"):
-        faults.append(f"{name} has a line end without CR")
+files = {n: archive.read(n) for n in archive.namelist() if not n.endswith("/")}
+
+doctored = dict(files)
+doctored["README.txt"] = files["README.txt"] + b"See docs/scan.md.\r\n"
+doctored["grpaudit.html"] = files["grpaudit.html"].replace(b"</body>", b'<a href="#NOWHERE">x</a></body>')
+missed = [f for f in ("docs/scan.md", "#NOWHERE") if not any(f in fault for fault in faults_of(doctored))]
+if missed:
+    sys.exit("check-packages: the zip's link check misses a dangling " + ", ".join(missed))
+
+faults = faults_of(files)
 if faults:
-    sys.exit("check-packages: the zip: " + ", ".join(faults))
+    sys.exit("check-packages: the zip: " + "; ".join(faults))
+print(f"zip: {len(files)} files, every link held")
 PY
 
 echo "mandoc: build/grpaudit.1"
