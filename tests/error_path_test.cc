@@ -61,6 +61,7 @@ void PrepareScreen(Harness& h) {
 // a service status; `element` < 0 leaves the element to the one in hand.
 struct EndCase {
   const char* name;
+  Failure::Kind kind;
   std::int16_t number;
   std::string text;
   std::int16_t status;
@@ -73,36 +74,40 @@ struct EndCase {
 
 const std::string kStale20 = "stale 20";
 
+constexpr Failure::Kind kPlatform = Failure::Kind::kPlatform;
+constexpr Failure::Kind kExplained = Failure::Kind::kExplained;
+constexpr Failure::Kind kService = Failure::Kind::kService;
+
 // clang-format off
 const EndCase kEndCases[] = {
-    {"platform 1-69, no status", 53, kLogProblem, 0, -1, false,
+    {"platform 1-69, no status", kPlatform, 53, kLogProblem, 0, -1, false,
      {kLogProblem, " ++ TRACEBACK: 53", kWriteDown, kFiveSeconds}, true, 5},
-    {"platform 69, no text", 69, "", 0, -1, false,
+    {"platform 69, no text", kPlatform, 69, "", 0, -1, false,
      {"", " ++ TRACEBACK: 69", kWriteDown, kFiveSeconds}, true, 5},
-    {"platform 70", 70, kLogProblem, 0, -1, false,
+    {"platform 70", kPlatform, 70, kLogProblem, 0, -1, false,
      {kLogProblem, "", kDisk70, kFifteenSeconds}, true, 15},
-    {"platform 71", 71, kLogProblem, 0, -1, false,
+    {"platform 71", kPlatform, 71, kLogProblem, 0, -1, false,
      {kLogProblem, "", kDisk71, kFifteenSeconds}, true, 15},
-    {"platform 72, status set", 72, kLogProblem, 258, -1, false,
+    {"platform 72, status set", kPlatform, 72, kLogProblem, 258, -1, false,
      {kLogProblem, "", kDisk72, kFifteenSeconds}, true, 15},
-    {"platform 73", 73, kLogProblem, 0, -1, false,
+    {"platform 73", kPlatform, 73, kLogProblem, 0, -1, false,
      {kLogProblem, "", "", ""}, true, 0},
-    {"phase's own, no status", 0, "Unsupported MAKEWILD version: 9", 0, -1, false,
+    {"phase's own, no status", kExplained, 0, "Unsupported MAKEWILD version: 9", 0, -1, false,
      {"Unsupported MAKEWILD version: 9", "", kWriteDown, kFiveSeconds}, true, 5},
-    {"phase's own, status set", 0, "Unable to locate MAKEWILD.DAT", 258, -1, false,
+    {"phase's own, status set", kExplained, 0, "Unable to locate MAKEWILD.DAT", 258, -1, false,
      {"Unable to locate MAKEWILD.DAT", "", "ECode error: 258, Element: 5000", ""}, true, 0},
-    {"platform 1-69, status set", 53, kLogProblem, 258, -1, false,
+    {"platform 1-69, status set", kPlatform, 53, kLogProblem, 258, -1, false,
      {kLogProblem, "", "ECode error: 258, Element: 5000", ""}, true, 0},
-    {"store failure", 0, "", 8, 5001, true,
+    {"store failure", kService, 0, "", 8, 5001, true,
      {kStale20, "", "ECode error: 8, Element: 5001", ""}, false, 0},
-    {"configuration file service", 0, "", -1, -1, true,
+    {"configuration file service", kService, 0, "", -1, -1, true,
      {kStale20, "", "ECode error:-1, Element: 5000", ""}, false, 0},
 };
 // clang-format on
 
 int RunCase(Harness& h, const EndCase& c) {
   PrepareScreen(h);
-  Failure failure{c.number, c.text, c.status, std::nullopt};
+  Failure failure{c.kind, c.number, c.text, c.status, std::nullopt};
   if (c.element >= 0) failure.element = c.element;
   return ShutDown(h.state, ErrorTrap(h.state, failure));
 }
@@ -216,7 +221,7 @@ TEST(ErrorPathTest, ShutDownThatFailsDoesNotReportSuccess) {
   h.display.fault = [](std::string_view call) {
     if (call == "Restore") throw std::runtime_error("terminal gone");
   };
-  EXPECT_EQ(ShutDown(h.state, kExitSuccess), kExitFailure);
+  EXPECT_EQ(ShutDown(h.state, {kExitSuccess, {}}), kExitFailure);
   EXPECT_EQ(h.display.restores, 1);
 }
 

@@ -9,21 +9,18 @@
 #include "driver/driver.h"
 #include "driver/error_path.h"
 #include "driver/program_state.h"
-#include "driver/run_end.h"
 
 namespace grpaudit::testing {
 
 inline std::optional<int> RunPhase(ProgramState& state, const std::function<void()>& phase) {
-  bool returned = false;
   state.trapArmed = true;
-  const int status = RunWithErrorTrap(state, [&] {
+  try {
     phase();
-    returned = true;
-    return kExitSuccess;
-  });
+  } catch (...) {
+    return ShutDown(state, EnterErrorTrap(state));
+  }
   state.trapArmed = false;
-  if (returned) return std::nullopt;
-  return ShutDown(state, status);
+  return std::nullopt;
 }
 
 }  // namespace grpaudit::testing

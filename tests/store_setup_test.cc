@@ -21,10 +21,7 @@ const std::string kPoolFailure = "Unable to use Setmem";
 // SetUpStore as the driver runs it: the exit status the run ended with, or
 // nullopt when the store is set up.
 std::optional<int> SetUpAsTheDriverDoes(Harness& h) {
-  bool setUp = false;
-  const std::optional<int> ended = RunPhase(h.state, [&] { setUp = SetUpStore(h.state); });
-  if (ended || setUp) return ended;
-  return ShutDown(h.state, kExitFailure);
+  return RunPhase(h.state, [&] { SetUpStore(h.state); });
 }
 
 bool ScreenShows(const Harness& h, const std::string& text) {

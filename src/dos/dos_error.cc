@@ -3,6 +3,40 @@
 #include <cerrno>
 
 namespace grpaudit::dos {
+namespace {
+
+// The errno values that DOS would have met as a critical (device) error
+// rather than as an ordinary error code.
+bool IsDeviceError(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV || error == kNoMedium;
+}
+
+int DosErrorForErrno(int error) {
+  if (IsDeviceError(error)) return 83;
+  if (error == kInvalidDrive) return 15;
+  switch (error) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 8;
+    default:
+      return 31;
+  }
+}
+
+}  // namespace
 
 std::int16_t FailureNumberForErrno(int error) {
   switch (error) {
@@ -39,33 +73,8 @@ std::int16_t FailureNumberForErrno(int error) {
   }
 }
 
-bool IsDeviceError(int error) {
-  return error == EIO || error == ENXIO || error == ENODEV || error == kNoMedium;
-}
-
-int DosErrorForErrno(int error) {
-  if (IsDeviceError(error)) return 83;
-  if (error == kInvalidDrive) return 15;
-  switch (error) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 8;
-    default:
-      return 31;
-  }
+std::int16_t CheckDosResult(int error) {
+  return error == 0 ? 0 : DosStatus(DosErrorForErrno(error));
 }
 
 }  // namespace grpaudit::dos

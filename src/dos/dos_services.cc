@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "dos/string_argument.h"
 #include "platform/host_paths.h"
@@ -61,11 +62,7 @@ std::string SameDirectoryKey(std::string_view element) {
   return key;
 }
 
-constexpr std::int16_t Status(int dosCode) { return static_cast<std::int16_t>(256 + dosCode); }
-
 }  // namespace
-
-std::int16_t CheckDosResult(int error) { return error == 0 ? 0 : Status(DosErrorForErrno(error)); }
 
 DosServices::DosServices(Platform& platform) : platform_(platform) {}
 
@@ -111,7 +108,7 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
                              std::int16_t& status) {
   const std::string fileName(ZeroTerminated(GetStringArgument(name)));
   const bool directories = (attribute & 0x10) != 0;
-  status = Status(2);
+  status = DosStatus(2);
   if (fileName.empty()) return;
   std::span<char> room = GetStringArgument(directory);
   if (CheckDosResult(LookUp(fileName, directories)) == 0) {
@@ -153,7 +150,7 @@ void DosServices::OpenFile(std::int16_t& /*function*/, std::string& name, std::i
     return;
   }
   if ((accessCode & 0x07) != 0) {
-    status = Status(12);  // invalid access code: only reading is offered
+    status = DosStatus(12);  // invalid access code: only reading is offered
     return;
   }
   std::string host;

@@ -4,7 +4,7 @@
 // a field of the caller, results are written back through them, and the last
 // argument, the status, is written on every return: 0 success, 256 + the DOS
 // error code on failure (258 file not found, 259 path not found, 262 invalid
-// handle, 271 invalid drive, 339 a device error).
+// handle, 271 invalid drive, 339 a device error), by the one rule of dos_error.h.
 // Paths follow the DOS path rules of dos_path.h. Texts that a service fills
 // end with a NUL written from their first character; a text never changes
 // its length and nothing is written beyond it. No service throws or shows
@@ -28,11 +28,6 @@ inline constexpr std::int16_t kCurrentDrive = 3;
 
 // The version the host answers as: DOS 5.0, as major x 100 + minor.
 inline constexpr std::int16_t DosVersion() { return 500; }
-
-// The status of one service request from its errno result: 0 success, or
-// 256 + the DOS error code. A device error fails the request as DOS error 83
-// (status 339), as DOS's critical-error handler would have failed it.
-std::int16_t CheckDosResult(int error);
 
 class DosServices {
  public:

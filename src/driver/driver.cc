@@ -172,8 +172,10 @@ RunEnd RunProgram(ProgramState& state, const std::string& typed) {
     return ShowSyntax(state, typed);
   }
 
-  const int status = RunWithErrorTrap(state, [&] {
-    if (!SetUpStore(state)) return kExitFailure;
+  // The one catch of the run: from the store set-up on, the error path
+  // takes the failures.
+  try {
+    SetUpStore(state);
     // Until the log scan works on the store, failures name the element
     // count the store was set up for.
     state.elementInHand = kStoreElements;
@@ -182,9 +184,10 @@ RunEnd RunProgram(ProgramState& state, const std::string& typed) {
     DrawFrame(state.console, {title1, kTitle2, kTitle3});
     state.trapArmed = true;
     RunPhases(state);
-    return kExitSuccess;
-  });
-  return {status, {}};
+    return {kExitSuccess, {}};
+  } catch (...) {
+    return EnterErrorTrap(state);
+  }
 }
 
 RunEnd ShowSyntax(ProgramState& state, std::string_view unmatched) {
@@ -205,8 +208,9 @@ RunEnd ShowHelp(ProgramState& state) {
   return {written ? kExitSuccess : kExitFailure, {}};
 }
 
-int ShutDown(ProgramState& state, int status) {
+int ShutDown(ProgramState& state, const RunEnd& end) {
   state.trapArmed = false;
+  int status = end.status;
   // A failure while ending still ends the run, and never as a success.
   try {
     state.services.CloseAllFiles();
@@ -227,12 +231,8 @@ int ShutDown(ProgramState& state, int status) {
   } catch (...) {
     status = kExitFailure;
   }
-  return status;
-}
-
-int EndRun(ProgramState& state, const RunEnd& end) {
-  const int status = ShutDown(state, end.status);
-  // After ShutDown, so that the line stands below the last screen.
+  // Once the terminal is given back, so that the line stands below the last
+  // screen.
   if (!end.afterword.empty()) std::fputs(end.afterword.c_str(), stderr);
   return status;
 }
@@ -253,7 +253,7 @@ int RunGuarded(ProgramState& state, const std::string& typed) {
   } catch (...) {
     return EndUnhandled(state, "unexpected failure");
   }
-  return EndRun(state, end);
+  return ShutDown(state, end);
 }
 
 int RunGrpaudit(int argc, char** argv) {
@@ -271,7 +271,7 @@ int RunGrpaudit(int argc, char** argv) {
   Console console(*display);
   std::unique_ptr<Progress> progress = OpenProgress(console);
   ProgramState state(dos::SystemPlatform(), console, *progress);
-  if (help) return EndRun(state, ShowHelp(state));
+  if (help) return ShutDown(state, ShowHelp(state));
   return RunGuarded(state, typed);
 }
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "driver/run_end.h"
+
 namespace grpaudit {
 
 struct ProgramState;
-struct RunEnd;
 
 // The whole run: answers --help, -h and --version when one of them is the
 // whole command line; else chooses the display and runs the program. Returns
@@ -24,9 +25,10 @@ std::string TypedCommandLine(int argc, char** argv);
 // typed; the screen shows its DOS form.
 RunEnd RunProgram(ProgramState& state, const std::string& typed);
 
-// RunProgram, then EndRun: the exit status. Whatever the error path does not
-// take (a failure before the trap is armed, an unexpected exception)
-// restores the terminal and ends with one line on stderr and status 1.
+// RunProgram, then ShutDown: the exit status. Whatever the error path does
+// not take (a failure of the argument check, running out of memory before
+// the trap is armed, an unexpected exception) restores the terminal and ends
+// with one line on stderr and status 1, without ShutDown.
 int RunGuarded(ProgramState& state, const std::string& typed);
 
 // The calling-syntax help; the run ends with exit status 2. With the
@@ -39,13 +41,11 @@ RunEnd ShowSyntax(ProgramState& state, std::string_view unmatched = {});
 // written).
 RunEnd ShowHelp(ProgramState& state);
 
-// Disarms the trap, releases the store, leaves the last screen above the
-// prompt with colours 7 on 0. Returns `status`, or 1 when a step of its own
-// fails. Throws nothing.
-int ShutDown(ProgramState& state, int status);
-
-// The end of every run that reaches it: ShutDown, then the afterword on
-// stderr. Returns the exit status.
-int EndRun(ProgramState& state, const RunEnd& end);
+// The end of every run that reaches it, and the one place where how it ends
+// becomes the exit status: disarms the trap, releases the store, leaves the
+// last screen above the prompt with colours 7 on 0, gives the terminal back,
+// then writes end.afterword on stderr. Returns end.status, or 1 when a step
+// of its own fails. Throws nothing.
+int ShutDown(ProgramState& state, const RunEnd& end);
 
 }  // namespace grpaudit

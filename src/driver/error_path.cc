@@ -100,24 +100,28 @@ void ECodeErrorScreen(ProgramState& state, const Failure& failure) {
 
 }  // namespace
 
-int ErrorTrap(ProgramState& state, const Failure& failure) {
+RunEnd ErrorTrap(ProgramState& state, const Failure& failure) {
   // A failure of the path's own steps ends the run at once instead of
   // entering the path again.
   try {
-    if (failure.number != 0 || !failure.text.empty()) {
+    if (failure.kind != Failure::Kind::kService) {
       TrapSteps(state, failure);
-    } else {
+    } else if (IsFailureStatus(failure.status)) {
       ECodeErrorScreen(state, failure);
+    } else {
+      // The memory pool, which has no status: its line alone, on the screen
+      // as it stands, before the frame.
+      state.progress.ErrorLine(kMessageRow, failure.text);
     }
   } catch (...) {
     // The run ends as a failure all the same.
   }
-  return kExitFailure;
+  return {kExitFailure, {}};
 }
 
-int RunWithErrorTrap(ProgramState& state, const std::function<int()>& phases) {
+RunEnd EnterErrorTrap(ProgramState& state) {
   try {
-    return phases();
+    throw;
   } catch (const Failure& failure) {
     return ErrorTrap(state, failure);
   } catch (const std::bad_alloc&) {

@@ -6,15 +6,15 @@
 // ends the path at once; it never re-enters it.
 //
 // What a Failure shows:
-//   - a number or a text (the trap): two tones, the text on row 20, then
+//   - a platform or an explained failure (the trap): two tones, the text on row 20, then
 //     for numbers 70 and above the disk screen (70-72 with their text and a
 //     15-second countdown, above 72 the end at once); for other numbers the
 //     traceback on row 21; then the ECode line when there is a status, else
 //     the write-down line and a 5-second countdown;
-//   - a status alone (a failing service): the ECode line on row 22 and the
-//     end at once, without tones.
+//   - a failing service: the ECode line on row 22 (for the memory pool,
+//     which has no status, its own line) and the end at once, without tones.
 
-#include <functional>
+#include "driver/run_end.h"
 
 namespace grpaudit {
 
@@ -23,13 +23,14 @@ struct ProgramState;
 
 inline constexpr int kFirstDiskFailure = 70;  // 70 and above: the disk screen
 
-// Shows `failure`; returns the exit status the run ends with (1). The
-// caller ends the run (ShutDown).
-int ErrorTrap(ProgramState& state, const Failure& failure);
+// Shows `failure`; returns how the run ends (status 1). The caller ends the
+// run (ShutDown).
+RunEnd ErrorTrap(ProgramState& state, const Failure& failure);
 
-// Runs `phases` under the trap and returns the exit status they give. A
-// Failure, and once state.trapArmed is set running out of memory, enters
-// ErrorTrap instead, whose status is returned. Anything else passes through.
-int RunWithErrorTrap(ProgramState& state, const std::function<int()>& phases);
+// The catch of the trap; call it only inside a catch block. The exception
+// being handled, when it is a Failure, or once state.trapArmed is set
+// running out of memory, enters ErrorTrap, whose end is returned. Anything
+// else is thrown on.
+RunEnd EnterErrorTrap(ProgramState& state);
 
 }  // namespace grpaudit

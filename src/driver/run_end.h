@@ -1,6 +1,6 @@
 #pragma once
-// How a run ends. The steps and the error path return it; the driver alone
-// turns it into the exit status, after ShutDown, and main returns that.
+// How a run ends. The steps and the error path return it; ShutDown alone
+// turns it into the exit status, and main returns that.
 
 #include <string>
 
