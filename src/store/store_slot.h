@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "store/block_layout.h"
@@ -12,7 +13,10 @@ namespace grpaudit::store {
 struct StoreSlot {
   std::uint16_t blockUnits = 0;  // block size in 16-byte units; 0: no block
   std::uint16_t slotCount = 0;   // elements (highest index + 1); 0: not usable
-  std::unique_ptr<std::uint8_t[]> block;
+  struct Release {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<std::uint8_t[], Release> block;  // from calloc
   std::size_t heapStart = 0;  // byte offset of the first chunk in `block`
 
   BlockView View() const { return BlockView(block.get(), heapStart); }

@@ -1,8 +1,8 @@
 #include "store/string_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "store/block_layout.h"
 #include "store/store_slot.h"
@@ -42,7 +42,9 @@ StoreControlResult SetUp(StoreSlot& slot, std::int32_t budget, std::int16_t coun
   if (budget < 0 || units > store::kMaxBlockUnits) return {7};
 
   const std::size_t blockSize = static_cast<std::size_t>(units) * store::kParagraph;
-  slot.block.reset(new (std::nothrow) std::uint8_t[blockSize]);
+  // Zeroed as it comes: a large block is fresh pages from the system, which
+  // are zero already and are touched only as the store fills.
+  slot.block.reset(static_cast<std::uint8_t*>(std::calloc(blockSize, 1)));
   if (!slot.block) return {1};
   slot.blockUnits = static_cast<std::uint16_t>(units);
 
@@ -53,9 +55,8 @@ StoreControlResult SetUp(StoreSlot& slot, std::int32_t budget, std::int16_t coun
   const std::size_t tableAndWork = slotCount * store::kDescriptorSize + store::kWorkAreaSize;
   if (tableAndWork >= static_cast<std::size_t>(budget)) return {7};
 
-  // The clear runs in whole words, one past the table and work area.
+  // The table and work area are clear, and one word past them.
   const std::size_t cleared = (tableAndWork / 2 + 1) * 2;
-  std::memset(slot.block.get(), 0, cleared);
   const std::size_t heapStart =
       (cleared + store::kParagraph - 1) / store::kParagraph * store::kParagraph;
   const std::size_t heapSize = blockSize - heapStart;
