@@ -116,5 +116,30 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libtinfo is opened with dlopen (src/console), which dpkg-shlibdeps does not
+# see: the package depends on it by hand, as dpkg-shlibdeps would have it,
+# with the oldest version that has every function the program looks up
+# (the symbols file of the package that holds the library).
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY AND GRPAUDIT_TINFO_SONAME)
+  execute_process(COMMAND ${DPKG_QUERY} -S "*/${GRPAUDIT_TINFO_SONAME}"
+    OUTPUT_VARIABLE tinfo_owner COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE "^([^:]+):.*" "\\1" tinfo_package "${tinfo_owner}")
+  string(REGEX REPLACE "^([^:]+:[^:]+): .*" "\\1" tinfo_query "${tinfo_owner}")
+  execute_process(COMMAND ${DPKG_QUERY} --control-show ${tinfo_query} symbols
+    OUTPUT_VARIABLE tinfo_symbols COMMAND_ERROR_IS_FATAL ANY)
+  set(tinfo_version 0)
+  foreach(symbol setupterm del_curterm cur_term tigetstr tigetnum tigetflag tputs tiparm)
+    if(NOT tinfo_symbols MATCHES "\n ${symbol}@[^ ]+ ([^ \n]+)")
+      message(FATAL_ERROR "${tinfo_query} has no symbol ${symbol}")
+    endif()
+    execute_process(COMMAND dpkg --compare-versions ${CMAKE_MATCH_1} gt ${tinfo_version}
+      RESULT_VARIABLE older)
+    if(older EQUAL 0)
+      set(tinfo_version ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${tinfo_package} (>= ${tinfo_version})")
+endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/run/")
 include(CPack)

@@ -10,6 +10,7 @@
 
 #include "console/terminfo.h"
 
+#include <dlfcn.h>
 #include <term.h>
 
 #include <cctype>
@@ -17,6 +18,57 @@
 
 namespace grpaudit::terminfo {
 namespace {
+
+// libtinfo is opened on the first Load, which only the full screen makes:
+// a run in plain mode does not pay for loading and relocating it. The
+// functions have the types <term.h> gives them.
+// tiparm_s (ncurses 6.4-20230424 and later) checks a string's parameters as
+// it expands it; an older libtinfo lacks it, and the check below stands.
+using TiparmS = char* (*)(int expected, int mask, const char* format, ...);
+struct Library {
+  decltype(&::setupterm) setupterm = nullptr;
+  decltype(&::del_curterm) del_curterm = nullptr;
+  TERMINAL** cur_term = nullptr;
+  decltype(&::tigetstr) tigetstr = nullptr;
+  decltype(&::tigetnum) tigetnum = nullptr;
+  decltype(&::tigetflag) tigetflag = nullptr;
+  decltype(&::tputs) tputs = nullptr;
+  decltype(&::tiparm) tiparm = nullptr;
+  TiparmS tiparm_s = nullptr;
+};
+
+template <typename Pointer>
+bool Find(void* handle, const char* name, Pointer& pointer) {
+  pointer = reinterpret_cast<Pointer>(::dlsym(handle, name));
+  return pointer != nullptr;
+}
+
+Library Open() {
+  Library none;
+  // The one the program was built against; kept open for the process.
+  void* handle = ::dlopen(GRPAUDIT_TINFO_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return none;
+  Library library;
+  if (!Find(handle, "setupterm", library.setupterm) ||
+      !Find(handle, "del_curterm", library.del_curterm) ||
+      !Find(handle, "cur_term", library.cur_term) ||
+      !Find(handle, "tigetstr", library.tigetstr) ||
+      !Find(handle, "tigetnum", library.tigetnum) ||
+      !Find(handle, "tigetflag", library.tigetflag) || !Find(handle, "tputs", library.tputs) ||
+      !Find(handle, "tiparm", library.tiparm)) {
+    ::dlclose(handle);
+    return none;
+  }
+  Find(handle, "tiparm_s", library.tiparm_s);
+  return library;
+}
+
+// libtinfo keeps one terminal a process, and so one library a process: it
+// is opened once, at the first call that needs it.
+const Library& Tinfo() {
+  static const Library library = Open();
+  return library;
+}
 
 // No real terminal needs more per control sequence; a full-screen program
 // could not work with one that did.
@@ -104,7 +156,7 @@ bool Padding(const char* text, long& milliseconds, std::size_t& length) {
 
 // `expanded` without the padding that must not reach tputs.
 std::string WithoutAbsurdPadding(const char* expanded) {
-  const bool padBySleeping = tigetflag("npc") > 0;
+  const bool padBySleeping = Tinfo().tigetflag("npc") > 0;
   std::string kept;
   for (const char* p = expanded; *p != '\0';) {
     long milliseconds = 0;
@@ -122,7 +174,8 @@ std::string WithoutAbsurdPadding(const char* expanded) {
 // The string capability `capability` when it is present and takes no more
 // than `parameters` numbers (and no text); nullptr otherwise.
 const char* Usable(const char* capability, int parameters) {
-  const char* value = tigetstr(capability);
+  if (Tinfo().tigetstr == nullptr) return nullptr;
+  const char* value = Tinfo().tigetstr(capability);
   // tigetstr answers (char*)-1 for a name that is not a string capability.
   if (value == nullptr ||
       value == reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
@@ -135,37 +188,43 @@ void AppendWithPadding(std::string& out, const char* expanded) {
   if (expanded == nullptr) return;
   const std::string padded = WithoutAbsurdPadding(expanded);
   tputsTarget = &out;
-  tputs(padded.c_str(), 1, CollectByte);
+  Tinfo().tputs(padded.c_str(), 1, CollectByte);
   tputsTarget = nullptr;
 }
 
-// Newer ncurses check the parameters themselves as they expand; the check
-// above stands where they do not.
+// A libtinfo with tiparm_s checks the parameters itself as it expands;
+// the check above stands where it does not.
 template <typename... Numbers>
 char* Expand(const char* format, Numbers... numbers) {
-#if GRPAUDIT_HAVE_TIPARM_S
-  return tiparm_s(static_cast<int>(sizeof...(numbers)), 0, format, numbers...);
-#else
-  return tiparm(format, numbers...);
-#endif
+  if (Tinfo().tiparm_s != nullptr) {
+    return Tinfo().tiparm_s(static_cast<int>(sizeof...(numbers)), 0, format, numbers...);
+  }
+  return Tinfo().tiparm(format, numbers...);
 }
 
 }  // namespace
 
 bool Load(const char* name, int fd) {
-  TERMINAL* previous = cur_term;
+  const Library& library = Tinfo();
+  if (library.setupterm == nullptr) return false;  // no libtinfo: plain mode
+  TERMINAL* previous = *library.cur_term;
   int error = 0;
-  if (setupterm(name, fd, &error) != 0 || error != 1) return false;  // 0 is OK
-  if (previous != nullptr && previous != cur_term) del_curterm(previous);
+  if (library.setupterm(name, fd, &error) != 0 || error != 1) return false;  // 0 is OK
+  if (previous != nullptr && previous != *library.cur_term) library.del_curterm(previous);
   return true;
 }
 
 int Number(const char* capability) {
-  int value = tigetnum(capability);
+  const Library& library = Tinfo();
+  if (library.tigetnum == nullptr) return -1;
+  int value = library.tigetnum(capability);
   return value < 0 ? -1 : value;
 }
 
-bool Flag(const char* capability) { return tigetflag(capability) > 0; }
+bool Flag(const char* capability) {
+  const Library& library = Tinfo();
+  return library.tigetflag != nullptr && library.tigetflag(capability) > 0;
+}
 
 bool Has(const char* capability) {
   return Usable(capability, ParameterCount(capability)) != nullptr;

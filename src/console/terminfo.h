@@ -2,7 +2,9 @@
 // The terminal description from the terminfo database (libtinfo): loading
 // it and expanding its capabilities. This is the only part of the program
 // that sees <term.h>, whose macros would break ordinary code. There is one
-// terminal description per process, as libtinfo keeps it.
+// terminal description per process, as libtinfo keeps it. libtinfo itself
+// is opened at the first Load: without it, Load fails as for an unknown
+// terminal, and nothing else finds a capability.
 
 #include <string>
 
