@@ -25,8 +25,12 @@ class Display {
   // may defer the drawing to keep frequent updates cheap.
   virtual void Show(const ScreenModel& model, bool now) = 0;
   // Draws a deferred change of `model` if its drawing is due, and at once
-  // what a resize or a resume needs; never waits. Gives the seconds until a
-  // change not drawn yet falls due, or 0 when nothing waits to be drawn.
+  // what a resize or a resume needs; never waits. Gives how long the caller
+  // may wait for its input before it asks again: the seconds until a change
+  // not drawn yet falls due; with nothing to draw, as long as the input
+  // takes (a large figure) when a resize or a resume must cut the wait
+  // short (its signal wakes the wait, see platform/input_wake.h), or 0 when
+  // the caller need not wait for the display at all.
   virtual double ShowIfDue(const ScreenModel& model) {
     Show(model, false);
     return 0;

@@ -7,17 +7,22 @@
 // for it at once. While the screen is drawn, stdin (when it is a terminal)
 // is non-canonical without echo, so a key can be taken without Enter.
 //
-// Signals: SIGWINCH and SIGCONT only raise flags; the next call of the
-// display re-reads the size, sets the keyboard mode again and draws the
-// whole model anew (a run waiting in a blocking read catches up when the
-// read returns). SIGTSTP gives the terminal back before the run stops. A
-// run continued in the background draws nothing and leaves the terminal's
-// modes alone until it is brought back to the foreground.
+// Signals: SIGWINCH and SIGCONT only raise flags and wake the wait for the
+// log's input; the next call of the display re-reads the size, sets the
+// keyboard mode again and draws the whole model anew. So the scan, which
+// waits for a silent log in WaitForInput (ShowIfDue never lets it block in
+// a read), catches up at once. SIGTSTP gives the terminal back before the
+// run stops. A run continued in the background draws nothing and leaves the
+// terminal's modes alone until it is brought back to the foreground.
 //
 // What a fatal signal needs to give the terminal back is prepared in
 // advance, with the row count left open, so the handler only asks for the
-// size, writes bytes and calls tcsetattr; a write that the terminal does not
-// take within a second (output stopped with Ctrl-S) is given up.
+// size, writes bytes and calls tcsetattr. Output stopped with Ctrl-S takes
+// no byte at all, not even into the kernel's buffer: after a second the run
+// leaves the rest to a child that waits for the terminal (see HandOver).
+//
+// A terminal that takes nothing (a write that fails, or takes no byte) ends
+// the drawing for good, as plain mode stops its lines: the run goes on.
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -47,6 +52,7 @@
 #include "console/screen_painter.h"
 #include "console/terminfo.h"
 #include "platform/fatal_signals.h"
+#include "platform/input_wake.h"
 
 namespace grpaudit {
 namespace {
@@ -54,6 +60,9 @@ namespace {
 constexpr int kMinimumColumns = 80;
 constexpr int kMinimumRows = 24;
 constexpr int kRestoreTimeoutMs = 1000;
+// How long the scan may wait for its log with nothing to draw: a resize or a
+// resume wakes the wait long before.
+constexpr double kIdleWaitSeconds = 3600;
 
 // The restore for an interrupted run: `text` cut into pieces at `cuts`,
 // with the terminal's row count in decimal between them. Without cuts
@@ -92,8 +101,10 @@ long MonotonicMilliseconds() {
 
 // Async-signal-safe: writes what the terminal takes within `timeoutMs`.
 // Output stopped with Ctrl-S would block a plain write until Ctrl-Q, so the
-// descriptor is made non-blocking for the time of the write.
-void WriteWithin(const char* data, std::size_t size, int timeoutMs) {
+// descriptor is made non-blocking for the time of the write. Gives how many
+// bytes at the end were not written because the terminal would not take
+// them in time; 0 also when the terminal is gone.
+std::size_t WriteWithin(const char* data, std::size_t size, int timeoutMs) {
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) {
     ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
@@ -111,15 +122,69 @@ void WriteWithin(const char* data, std::size_t size, int timeoutMs) {
       const long left = deadline - MonotonicMilliseconds();
       pollfd output{STDOUT_FILENO, POLLOUT, 0};
       if (left > 0 && ::poll(&output, 1, static_cast<int>(left)) >= 0) continue;
+      if (left <= 0) break;  // given up: the rest is left
     }
-    break;  // given up, or the terminal is gone
+    size = 0;  // the terminal is gone
+    break;
   }
   if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+  return size;
+}
+
+// Async-signal-safe. The rest of a restore that output stopped with Ctrl-S
+// would not take, for a child to write once the terminal takes output
+// again. Its write waits in the kernel holding the terminal's write lock,
+// so whatever another process writes later (the shell's prompt, once this
+// run has ended) comes after it: the prompt lands below the frame, not at
+// the cursor's last place inside it. The run itself ends at once.
+void HandOver(const char* data, std::size_t size) {
+  int begun[2];
+  if (::pipe(begun) != 0) return;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(begun[0]);
+    ::close(begun[1]);
+    return;
+  }
+  if (child == 0) {
+    // None of the run's handlers: the partial file, the terminal, the
+    // screen are no longer the child's business. A background writer is
+    // not stopped for writing.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) ::sigaction(s, &byDefault, nullptr);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGTTOU, &ignored, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::close(begun[0]);
+    ::close(begun[1]);  // the write begins
+    while (size > 0) {
+      const ssize_t n = ::write(STDOUT_FILENO, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(begun[1]);
+  pollfd closed{begun[0], POLLIN, 0};
+  ::poll(&closed, 1, kRestoreTimeoutMs);
+  ::close(begun[0]);
+  // From its signal to its wait inside the write the child needs a moment;
+  // the shell's prompt must not overtake it.
+  timespec moment{0, 20 * 1000000L};
+  ::nanosleep(&moment, nullptr);
 }
 
 // Drawing waits for the terminal as long as it takes: output stopped with
-// Ctrl-S holds the run until Ctrl-Q.
-void WriteAll(const char* data, std::size_t size) {
+// Ctrl-S holds the run until Ctrl-Q. False when the terminal is gone: a
+// write failed, or took nothing (asked again, it would take nothing for
+// ever).
+bool WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(STDOUT_FILENO, data, size);
     if (n < 0) {
@@ -129,11 +194,13 @@ void WriteAll(const char* data, std::size_t size) {
         pollfd output{STDOUT_FILENO, POLLOUT, 0};
         if (::poll(&output, 1, 1000) > 0) continue;
       }
-      return;  // the terminal is gone; nothing more to do for it
+      return false;
     }
+    if (n == 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 // Async-signal-safe: the prepared restore for the terminal's present size.
@@ -160,7 +227,9 @@ void WriteInterruptedRestore() {
       for (int d = digitCount - 1; d >= 0; --d) out[length++] = digits[d];
     }
   }
-  WriteWithin(out, length, kRestoreTimeoutMs);
+  if (const std::size_t left = WriteWithin(out, length, kRestoreTimeoutMs)) {
+    HandOver(out + length - left, left);
+  }
 }
 
 // Async-signal-safe.
@@ -181,8 +250,14 @@ void RestoreInterruptedTerminal() {
   RestoreKeyboardModes();
 }
 
-void OnResize(int) { resizePending = true; }
-void OnContinue(int) { resumePending = true; }
+void OnResize(int) {
+  resizePending = true;
+  dos::WakeInputWait();
+}
+void OnContinue(int) {
+  resumePending = true;
+  dos::WakeInputWait();
+}
 
 void InstallStopHandler();
 
@@ -203,6 +278,7 @@ void OnStop(int) {
   // Continued.
   InstallStopHandler();
   resumePending = true;
+  dos::WakeInputWait();
   errno = savedErrno;
 }
 
@@ -217,6 +293,7 @@ void Install(int signalNumber, void (*handler)(int)) {
 void InstallStopHandler() { Install(SIGTSTP, OnStop); }
 
 void InstallTerminalSignalHandlers() {
+  dos::PrepareInputWake();
   Install(SIGWINCH, OnResize);
   Install(SIGCONT, OnContinue);
   // A caller that ignores Ctrl-Z (a shell without job control) keeps it so.
@@ -317,7 +394,7 @@ class TerminalDisplay final : public Display {
   bool KeyboardAvailable() const override { return keyboard_; }
 
   void Show(const ScreenModel& model, bool now) override {
-    if (finished_) return;
+    if (finished_ || gone_) return;
     model_ = &model;
     const bool deferred = !now && started_;
     if (deferred && !pacer_.Changed()) return;
@@ -326,22 +403,24 @@ class TerminalDisplay final : public Display {
     if (deferred && !pacer_.Due(MonotonicSeconds())) return;
     out_.clear();
     Paint(model);
-    WriteAll(out_.data(), out_.size());
+    Send();
   }
 
+  // With nothing to draw the scan still waits for its log here, never in a
+  // read, so that a resize or a resume is answered while the log is silent.
   double ShowIfDue(const ScreenModel& model) override {
-    if (finished_) return 0;
+    if (finished_ || gone_) return 0;
     model_ = &model;
-    if (CatchUp() || away_) return 0;
-    if (AlreadyShown(model)) return 0;
+    if (CatchUp() || away_) return kIdleWaitSeconds;
+    if (AlreadyShown(model)) return kIdleWaitSeconds;
     if (started_) {
       const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
       if (wait > 0) return wait;
     }
     out_.clear();
     Paint(model);
-    WriteAll(out_.data(), out_.size());
-    return 0;
+    Send();
+    return gone_ ? 0 : kIdleWaitSeconds;
   }
 
   bool WaitForKey(int milliseconds) override {
@@ -369,10 +448,10 @@ class TerminalDisplay final : public Display {
   }
 
   void Bell() override {
-    if (finished_ || away_) return;
+    if (finished_ || gone_ || away_) return;
     out_.clear();
     painter_.AppendBell(out_);
-    WriteAll(out_.data(), out_.size());
+    Send();
   }
 
   void Restore(const ScreenModel& model) override {
@@ -380,6 +459,10 @@ class TerminalDisplay final : public Display {
     finished_ = true;
     model_ = nullptr;
     resizePending = false;
+    if (gone_) {
+      RestoreKeyboardModes();
+      return;
+    }
     if (!InForeground()) {
       // Another job has the terminal now; its shell set the modes it wants.
       screenDrawn = false;
@@ -426,7 +509,7 @@ class TerminalDisplay final : public Display {
     }
     resizePending = false;
     resumePending = false;
-    if (finished_) return false;
+    if (finished_ || gone_) return false;
     if (!InForeground()) {
       away_ = true;
       return true;
@@ -443,8 +526,15 @@ class TerminalDisplay final : public Display {
     screenDrawn = true;
     out_.clear();
     Paint(*model_);
-    WriteAll(out_.data(), out_.size());
+    Send();
     return true;
+  }
+
+  // Writes out_; a terminal that takes nothing is drawn on no more.
+  void Send() {
+    if (WriteAll(out_.data(), out_.size())) return;
+    gone_ = true;
+    screenDrawn = false;
   }
 
   // Whether the terminal shows `model` as it is, cursor and all.
@@ -455,11 +545,15 @@ class TerminalDisplay final : public Display {
 
   void Paint(const ScreenModel& model) {
     if (!started_) Start();
+    const std::size_t before = out_.size();
     painter_.Paint(model, out_);
     paintedVersion_ = model.Version();
     paintedRow_ = model.cursorRow;
     paintedColumn_ = model.cursorColumn;
-    pacer_.Painted(MonotonicSeconds());
+    // A repaint that changed nothing on the terminal does not count: the
+    // spinner turned a whole round (4 turns) since it was drawn, and its
+    // next turn must not wait for another interval.
+    if (out_.size() != before) pacer_.Painted(MonotonicSeconds());
   }
 
   const int rows_;
@@ -472,6 +566,7 @@ class TerminalDisplay final : public Display {
   bool started_ = false;
   bool finished_ = false;
   bool away_ = false;  // continued in the background: nothing is drawn
+  bool gone_ = false;  // the terminal takes nothing: nothing is drawn
   std::uint64_t paintedVersion_ = 0;
   int paintedRow_ = 0, paintedColumn_ = 0;
   RepaintPacer pacer_;

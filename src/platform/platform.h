@@ -65,7 +65,8 @@ class Platform {
   virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
   // Waits up to `seconds` for `fd` to have input, or its end, to read;
   // `ready` tells whether it has. A file on a disk always has. Ends early,
-  // not ready, when a signal comes.
+  // not ready, when a signal comes, or when a handler woke it (WakeInputWait
+  // in input_wake.h), also just before the wait began.
   virtual int WaitForInput(int fd, double seconds, bool& ready) = 0;
   // Whether `fd` is a terminal whose modes make a read return at once with
   // nothing when no key is waiting, as the full screen's keyboard mode does:

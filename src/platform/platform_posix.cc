@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/host_errors.h"
+#include "platform/input_wake.h"
 #include "platform/platform.h"
 
 namespace grpaudit::dos {
@@ -192,9 +193,12 @@ class PosixPlatform final : public Platform {
   }
 
   int WaitForInput(int fd, double seconds, bool& ready) override {
-    pollfd input{fd, POLLIN, 0};
-    const int n = ::poll(&input, 1, static_cast<int>(seconds * 1000 + 1));
-    ready = n > 0;
+    // A signal's wake (a resize, a resume) ends the wait too, also one that
+    // came just before it began.
+    pollfd fds[2] = {{fd, POLLIN, 0}, {InputWakeDescriptor(), POLLIN, 0}};
+    const int n = ::poll(fds, 2, static_cast<int>(seconds * 1000 + 1));
+    if (n > 0 && fds[1].revents != 0) TakeInputWake();
+    ready = n > 0 && fds[0].revents != 0;
     return n < 0 && errno != EINTR ? LastError() : 0;
   }
 
