@@ -111,8 +111,10 @@ std::vector<std::string> ChildEnvironment(const PtyOptions& options) {
       ::tcsetattr(STDIN_FILENO, TCSANOW, &shellModes);
       n = ::write(STDOUT_FILENO, kStoppedMessage, std::strlen(kStoppedMessage));
     } else if (WIFEXITED(status)) {
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());  // the job has ended: the terminal is the shell's
       ::_exit(WEXITSTATUS(status));
     } else if (WIFSIGNALED(status)) {
+      ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
       ::signal(WTERMSIG(status), SIG_DFL);
       ::kill(::getpid(), WTERMSIG(status));
       ::_exit(125);
@@ -219,15 +221,16 @@ PtyResult RunInPty(const PtyOptions& options) {
     ::poll(&pfd, 1, 10);
     bool gotOutput = ReadAvailable(master, result);
 
-    while (!exited && nextInput < options.inputs.size()) {
+    while (nextInput < options.inputs.size()) {
       const PtyInput& input = options.inputs[nextInput];
+      if (input.afterExit != exited) break;
       if (MillisecondsSince(start) - lastInputAt < input.afterMs) break;
       if (!input.whenScreenShows.empty() && !result.screen->Shows(input.whenScreenShows)) break;
       if (input.whenKeyboardRaw && !EchoOff(slave)) break;
       if (!input.bytes.empty()) {
         [[maybe_unused]] ssize_t n = ::write(master, input.bytes.data(), input.bytes.size());
       }
-      if (input.signal != 0) ::kill(program, input.signal);
+      if (input.signal != 0 && !exited) ::kill(program, input.signal);
       if (input.resumeOutput) ::tcflow(slave, TCOON);
       if (!input.otherOutput.empty()) {
         [[maybe_unused]] ssize_t n =
@@ -246,6 +249,7 @@ PtyResult RunInPty(const PtyOptions& options) {
         [[maybe_unused]] ssize_t n = ::write(commands[1], &c, 1);
       }
       lastInputAt = MillisecondsSince(start);
+      if (exited) quietSince = lastInputAt;  // what it brings is still to be read
       ++nextInput;
       ++result.inputsSent;
     }
@@ -265,8 +269,9 @@ PtyResult RunInPty(const PtyOptions& options) {
       }
     } else if (gotOutput) {
       quietSince = MillisecondsSince(start);
-    } else if (MillisecondsSince(start) - quietSince > 100) {
-      break;  // the child is gone and its last output has been read
+    } else if (const int quiet = MillisecondsSince(start) - quietSince;
+               quiet > 100 && (nextInput == options.inputs.size() || quiet > 5000)) {
+      break;  // the child is gone, its last output read, what comes after it typed
     }
   }
 

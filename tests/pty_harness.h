@@ -18,6 +18,9 @@
 //   on the terminal as another program would, resizes the terminal
 //   (`resizeRows` x `resizeColumns`, which signals SIGWINCH), and/or
 //   continues a stopped job (`jobCommand` "fg" or "bg", with jobControl).
+//   An input `afterExit` waits for the program to have ended (and its
+//   screen and signal inputs do not apply then): what happens on the
+//   terminal after a run, such as output let through again.
 // - With `jobControl` the program runs as an interactive shell's job: in a
 //   process group of its own, the terminal's foreground group unless
 //   `background`, under a parent in the same session that, when the program
@@ -52,6 +55,7 @@ struct PtyInput {
   std::string otherOutput;
   int resizeRows = 0, resizeColumns = 0;  // 0: no resize
   std::string jobCommand;                 // "fg" or "bg"
+  bool afterExit = false;
 };
 
 // What the job-control parent prints when the program stops.

@@ -340,6 +340,40 @@ TEST(SpinnerTest, EveryTurnShowsOnALogThatComesSlowly) {
   EXPECT_LT(run.elapsedSeconds, 5);
 }
 
+// A log that brings one name every millisecond: the spinner moves on the
+// screen about 20 times a second. Its four glyphs come round every 4 turns,
+// so a repaint that falls on the glyph already shown changes nothing, and
+// must not hold back the next turn for a whole interval.
+TEST(SpinnerTest, TurnsReachTheScreenUnderAFastTrickle) {
+  RunDirectory dir;
+  const std::filesystem::path log = dir.Root() / "UUCP.LOG";
+  std::filesystem::remove(log);
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  constexpr int kLines = 2000;  // 2 seconds: some 40 drawings
+  std::thread writer([&] {
+    const int fd = ::open(log.c_str(), O_WRONLY);  // waits for grpaudit to open it
+    if (fd < 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kLines; ++i) {
+      const std::string line = "* a" + std::to_string(i) + ".x do(es) not exist in X\r\n";
+      [[maybe_unused]] auto wrote = ::write(fd, line.data(), line.size());
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(i + 1));
+    }
+    ::close(fd);
+  });
+  PtyResult run = RunGrpaudit(dir, {"uucp.log"});
+  writer.join();
+  ASSERT_EQ(run.exitStatus, 0);
+  // Each drawing of the spinner moves the cursor to its cell.
+  int drawings = 0;
+  const std::string spinnerCell = "\x1b[13;60H";
+  for (std::size_t at = run.output.find(spinnerCell); at != std::string::npos;
+       at = run.output.find(spinnerCell, at + 1)) {
+    ++drawings;
+  }
+  EXPECT_GE(drawings, 25) << "over " << run.elapsedSeconds << " s";
+}
+
 // A countdown waits for a key without echoing it, and takes it: nothing is
 // left for the shell.
 TEST(KeyboardTest, AKeyEndsTheCountdownAndIsTaken) {

@@ -1,7 +1,9 @@
 // The terminal around a run of the real program, through libvterm: the
-// last screen kept whole (its top row in the scrollback), a countdown that
-// takes one key press and leaves the rest, a resize, Ctrl-Z and fg, output
-// stopped with Ctrl-S, and a run in the background.
+// last screen kept whole (its top row in the scrollback) and the terminal's
+// automatic margins on, a countdown that takes one key press and leaves the
+// rest, a resize, Ctrl-Z and fg (also while the log's pipe is silent),
+// output stopped with Ctrl-S, a terminal that takes nothing, and a run in
+// the background.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -98,6 +100,13 @@ bool ScrollsOverTheWholeScreen(VtermScreen& vt) {
   return vt.Cell(bottom - 1, 1).text == "X";
 }
 
+// The shell's next line, longer than the terminal is wide, must wrap: the
+// automatic margins switched off for the frame's last cell are on again.
+bool WrapsAtTheRightMargin(VtermScreen& vt) {
+  vt.Feed("\x1b[1;1H" + std::string(static_cast<std::size_t>(vt.Columns()) + 20, 'A'));
+  return vt.Text(2, 1, 20) == std::string(20, 'A');
+}
+
 struct LastScreenCase {
   const char* name;
   Setup setup;
@@ -150,6 +159,7 @@ TEST_P(LastScreenTest, TopRowGoesToTheScrollbackAndTheRestStays) {
   EXPECT_EQ(vt.Row(25), std::string(static_cast<std::size_t>(c.columns), ' '));
   EXPECT_EQ(vt.CursorRow(), 25);
   EXPECT_TRUE(ScrollsOverTheWholeScreen(vt));
+  EXPECT_TRUE(WrapsAtTheRightMargin(vt));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LastScreenTest, ::testing::ValuesIn(kLastScreens),
@@ -341,6 +351,119 @@ TEST(StoppedOutputTest, SignalEndsTheRunAlthoughTheRestoreCannotBeWritten) {
     EXPECT_TRUE(run.echoAfterExit);
     EXPECT_TRUE(run.canonicalAfterExit);
   }
+}
+
+// Output stopped with Ctrl-S, then SIGTERM: the run still ends within about
+// a second, and once output flows again (Ctrl-Q) its restore comes before
+// anything written after the run, so the prompt lands below the frame, not
+// at the cursor's last place inside it.
+TEST(StoppedOutputTest, OnceOutputFlowsAgainThePromptComesBelowTheFrame) {
+  PtyInput stop;
+  stop.whenScreenShows = kFiveSeconds;
+  stop.whenKeyboardRaw = true;
+  stop.bytes = "\x13";
+  PtyInput term;
+  term.afterMs = 300;
+  term.signal = SIGTERM;
+  PtyInput resume;
+  resume.afterExit = true;
+  resume.afterMs = 200;
+  resume.bytes = "\x11";
+  PtyInput prompt;
+  prompt.afterExit = true;
+  prompt.afterMs = 300;
+  prompt.otherOutput = "PROMPT";
+  PtyResult run = RunSetup(Setup::kCountdown, {stop, term, resume, prompt}, AsJob);
+  ASSERT_FALSE(run.timedOut);
+  ASSERT_EQ(run.inputsSent, 4);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+  EXPECT_LT(run.elapsedSeconds, 4.0);
+  const VtermScreen& vt = *run.screen;
+  EXPECT_EQ(vt.Text(24, 1, 79), kBottomBorder);
+  EXPECT_EQ(vt.Row(25).substr(0, 6), "PROMPT") << vt.Row(25);
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_TRUE(run.canonicalAfterExit);
+}
+
+// A terminal whose writes take nothing: the screen stops drawing and the run
+// goes on to its report, as plain mode does with output it cannot write.
+TEST(BrokenTerminalTest, AWriteThatTakesNothingEndsTheDrawingNotTheRun) {
+  RunDirectory dir;
+  PtyOptions options = Options(dir, Setup::kSuccess);
+  options.environment.push_back(std::string("LD_PRELOAD=") + WRITE_TAKES_NOTHING);
+  // A sanitizer's runtime would otherwise insist on coming first.
+  options.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  options.timeoutMs = 10000;
+  PtyResult run = RunInPty(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(dir.Read("GRPAUDIT.RPT").empty());
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_TRUE(run.canonicalAfterExit);
+}
+
+// The log's pipe gives one line and then stays silent.
+const std::string kOneLine = "* a do(es) not exist in X\r\n";
+
+PtyInput WhenTheScanWaits() {
+  PtyInput input;
+  input.whenScreenShows = "Large logs";
+  input.whenKeyboardRaw = true;
+  input.afterMs = 200;
+  return input;
+}
+
+// A resize while the pipe is silent is drawn at once, not when the writer
+// sends again: another program's output is wiped.
+TEST(SilentLogTest, ResizeIsDrawnAtOnce) {
+  RunDirectory dir;
+  const WaitingLog log(dir, kOneLine);
+  ASSERT_TRUE(log.Ready());
+  PtyOptions options = Options(dir, Setup::kSuccess);
+  PtyInput resize = WhenTheScanWaits();
+  resize.otherOutput = "\x1b[5;5HGARBAGE";
+  resize.resizeRows = 30;
+  resize.resizeColumns = 90;
+  PtyInput term;
+  term.afterMs = 300;
+  term.signal = SIGTERM;
+  options.inputs = {resize, term};
+  PtyResult run = RunInPty(options);
+  ASSERT_FALSE(run.timedOut);
+  ASSERT_EQ(run.inputsSent, 2);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+  EXPECT_FALSE(run.screen->Shows("GARBAGE"));
+  EXPECT_TRUE(run.screen->Shows("Large logs"));
+}
+
+// Ctrl-Z and fg while the pipe is silent: the keyboard mode is set again
+// (SIGTERM waits for it) and the shell's "Stopped" is drawn over at once.
+TEST(SilentLogTest, FgSetsTheKeyboardModeAndRedrawsAtOnce) {
+  RunDirectory dir;
+  const WaitingLog log(dir, kOneLine);
+  ASSERT_TRUE(log.Ready());
+  PtyOptions options = Options(dir, Setup::kSuccess);
+  options.jobControl = true;
+  options.timeoutMs = 8000;
+  PtyInput stop = WhenTheScanWaits();
+  stop.bytes = "\x1a";
+  PtyInput fg;
+  fg.whenScreenShows = "Stopped";
+  fg.afterMs = 200;
+  fg.jobCommand = "fg";
+  PtyInput term;
+  term.whenKeyboardRaw = true;
+  term.afterMs = 100;
+  term.signal = SIGTERM;
+  options.inputs = {stop, fg, term};
+  PtyResult run = RunInPty(options);
+  ASSERT_FALSE(run.timedOut);
+  ASSERT_EQ(run.inputsSent, 3);
+  EXPECT_EQ(run.termSignal, SIGTERM);
+  EXPECT_FALSE(run.screen->Shows("Stopped"));
+  EXPECT_TRUE(run.echoAfterExit);
+  EXPECT_TRUE(run.canonicalAfterExit);
 }
 
 // Started in the background (the scan waits on a named pipe): plain lines,
