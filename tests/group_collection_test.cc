@@ -171,6 +171,20 @@ TEST(GroupIndexTest, NamesDifferingOnlyInTheirLastBytesSpreadOut) {
   EXPECT_GT(distinct, 4000u);
 }
 
+// The keys come from the run, not the build: names chosen against one
+// index's hash are no worse than any others for the next. Two indexes that
+// agreed on all of these would have fixed keys.
+TEST(GroupIndexTest, EachIndexHashesWithKeysOfItsOwn) {
+  GroupIndex first;
+  GroupIndex second;
+  int same = 0;
+  for (int length = 0; length <= 40; ++length) {
+    const std::string name(static_cast<std::size_t>(length), 'n');
+    same += first.Hash(name) == second.Hash(name);
+  }
+  EXPECT_LT(same, 3);
+}
+
 std::string Numbered(int n) { return "news.group." + std::to_string(n); }
 
 TEST(GroupCollectionTest, FiveThousandNamesFitAndTheNextNewOneEndsTheRun) {

@@ -6,21 +6,11 @@
 #include <random>
 #include <stdexcept>
 
-// The whole hash inline: a look-up runs once per name of the log, and a call
-// into the library would cost as much as hashing a short name.
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 namespace grpaudit {
 
 GroupIndex::GroupIndex() {
   std::random_device device;
-  seed_ = std::uint64_t{device()} << 32 | device();
-}
-
-// 32 bits are plenty: the table never holds more than a few thousand names.
-std::uint32_t GroupIndex::Hash(std::string_view name) const {
-  return static_cast<std::uint32_t>(XXH3_64bits_withSeed(name.data(), name.size(), seed_));
+  for (std::uint64_t& key : keys_) key = std::uint64_t{device()} << 32 | device();
 }
 
 void GroupIndex::Add(std::string_view name, std::int16_t element) {

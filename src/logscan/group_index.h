@@ -6,8 +6,9 @@
 // report's sort needs them.
 //
 // The names come from the headers of articles that strangers wrote, so the
-// hash (XXH3) is keyed with a seed drawn afresh for every index: nobody can
-// choose names that fall into one slot.
+// hash, a multiply-and-fold of the name's words, is keyed with words drawn
+// afresh for every index: without them nobody can choose names that fall
+// into one slot.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,13 +24,46 @@ class GroupIndex {
  public:
   GroupIndex();
   // The element that holds `name`, or 0 when none does.
-  std::int16_t Find(std::string_view name) const {
+  [[gnu::always_inline]] std::int16_t Find(std::string_view name) const {
     if (slots_.empty()) return 0;
     return Locate(name, Hash(name)).element;
   }
   // The hash under which `name` is looked up: its low bits pick the slot
-  // where the look-up begins.
-  std::uint32_t Hash(std::string_view name) const;
+  // where the look-up begins. 32 bits are plenty: the table never holds
+  // more than a few thousand names. Here, to be built into each caller's
+  // loop: a call would cost as much as hashing a short name.
+  std::uint32_t Hash(std::string_view name) const {
+    using same_bytes::Load4;
+    using same_bytes::Load8;
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    // The name's bytes as two words, which for a given length tell every
+    // name from every other; longer names are first folded into `state`
+    // 16 bytes at a time.
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint64_t state = keys_[0] ^ n;
+    if (n <= 16) {
+      if (n >= 8) {
+        first = Load8(p);
+        second = Load8(p + n - 8);
+      } else if (n >= 4) {
+        first = Load4(p);
+        second = Load4(p + n - 4);
+      } else if (n > 0) {
+        first = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
+                std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+                static_cast<unsigned char>(p[n - 1]);
+      }
+    } else {
+      for (std::size_t i = 0; n - i > 16; i += 16) {
+        state = Fold(Load8(p + i) ^ keys_[1], Load8(p + i + 8) ^ state);
+      }
+      first = Load8(p + n - 16);
+      second = Load8(p + n - 8);
+    }
+    return static_cast<std::uint32_t>(Fold(first ^ keys_[1], second ^ state ^ keys_[2]));
+  }
   // Records `name`, not recorded yet, as element `element` (1 or more). The
   // recorded names together stay below 4 GiB (the store holds less);
   // std::length_error beyond.
@@ -78,13 +112,30 @@ class GroupIndex {
            SameShortBytes(names_.data() + entry.offset, name);
   }
 
+  // The 128-bit product of `a` and `b`, its halves xored: every bit of
+  // both words reaches the low bits.
+  static std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = Wide{a} * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+    const std::uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+    const std::uint64_t low = aLow * bLow, cross1 = aHigh * bLow, cross2 = aLow * bHigh;
+    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFF) + (cross2 & 0xFFFFFFFF);
+    const std::uint64_t high = aHigh * bHigh + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
+    return (middle << 32 | (low & 0xFFFFFFFF)) ^ high;
+#endif
+  }
+
   void Place(const Slot& slot);
 
   std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
   std::vector<Entry> entries_;  // by element
   std::string names_;           // every recorded name, back to back
   std::size_t count_ = 0;
-  std::uint64_t seed_;
+  std::uint64_t keys_[3];  // drawn afresh for every index
 };
 
 }  // namespace grpaudit
