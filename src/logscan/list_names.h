@@ -1,13 +1,15 @@
 #pragma once
 // Cutting list text into names: at commas, with blanks (and only blanks)
 // trimmed from both ends, and empty pieces skipped. Every caller cuts names
-// with this one class. Commas are found 64 bytes at a time: most names are
-// shorter, so a search per name would cost more in starting than in
-// searching. The text must be followed by 64 bytes that may be read.
+// with this one class. The commas and blanks of 32 bytes at a time give a
+// name by a few bit steps: most names are shorter, so a search for their
+// ends would cost more in starting than in searching. The text must be
+// followed by 64 bytes that may be read.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -26,21 +28,33 @@ class ListNames {
   [[gnu::always_inline]] bool Next(std::string_view& name) {
     const char* data = text_.data();
     const std::size_t size = text_.size();
-    // Names are mostly apart by a comma and a blank: look at those first,
-    // and look on byte by byte only past more.
-    std::size_t at = next_;
-    const auto between = [&] { return at < size && (data[at] == ' ' || data[at] == ','); };
-    if (between() && (++at, between()) && (++at, between())) {
-      do ++at;
-      while (between());
+    const std::size_t from = next_;
+    if (from >= size) return false;
+    // Most names, and the comma and blank before them, lie within the 32
+    // bytes from here: their blanks and commas give the name's start and
+    // its comma by a bit step each. Bit i stands for data[from + i], which
+    // past the text's end may be anything.
+    const Bits32 bits = Look32(data + from);
+    if (bits.separators == 0xFFFFFFFF) return NextSlowly(name);
+    const std::size_t start = from + static_cast<std::size_t>(std::countr_zero(~bits.separators));
+    if (start >= size) {  // nothing but blanks and commas
+      next_ = size;
+      return false;
     }
-    next_ = at;
-    if (at == size) return false;
-    const std::size_t comma = NextComma(at);
-    if (comma == size && !listEnds_) return false;
+    const std::uint32_t ahead = bits.commas >> (start - from);
+    if (ahead == 0 && size - from > 32) return NextSlowly(name);  // a long name
+    std::size_t comma =
+        ahead != 0 ? start + static_cast<std::size_t>(std::countr_zero(ahead)) : size;
+    if (comma >= size) {
+      if (!listEnds_) {
+        next_ = start;
+        return false;
+      }
+      comma = size;
+    }
     std::size_t last = comma;
     while (data[last - 1] == ' ') --last;
-    name = std::string_view(data + at, last - at);
+    name = std::string_view(data + start, last - start);
     next_ = comma < size ? comma + 1 : size;
     return true;
   }
@@ -50,45 +64,59 @@ class ListNames {
   std::string_view Rest() const { return text_.substr(next_); }
 
  private:
-  // The first comma at or after `from`, or the text's size.
-  std::size_t NextComma(std::size_t from) {
-    for (;;) {
-      if (from >= base_ && from - base_ < 64) {
-        const std::uint64_t ahead = mask_ & (~std::uint64_t{0} << (from - base_));
-        if (ahead != 0) return base_ + static_cast<std::size_t>(std::countr_zero(ahead));
-        from = base_ + 64;
-      }
-      if (from >= text_.size()) return text_.size();
-      base_ = from;
-      mask_ = CommasAt(text_.data() + base_);
-      const std::size_t left = text_.size() - base_;
-      if (left < 64) mask_ &= (std::uint64_t{1} << left) - 1;
-    }
+  // Next the plain way, for a name that the bytes Next looks at do not hold.
+  bool NextSlowly(std::string_view& name) {
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t at = next_;
+    while (at < size && (data[at] == ' ' || data[at] == ',')) ++at;
+    next_ = at;
+    if (at == size) return false;
+    const void* found = std::memchr(data + at, ',', size - at);
+    const std::size_t comma =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+    if (comma == size && !listEnds_) return false;
+    std::size_t last = comma;
+    while (data[last - 1] == ' ') --last;
+    name = std::string_view(data + at, last - at);
+    next_ = comma < size ? comma + 1 : size;
+    return true;
   }
 
-  // Bit i set where at[i] is a comma, for the 64 bytes from `at`. Inline,
-  // since it runs every few names.
-  static std::uint64_t CommasAt(const char* at) {
+  // Bit i set where at[i] is a comma, or a blank or a comma, for the 32
+  // bytes from `at`.
+  struct Bits32 {
+    std::uint32_t commas;
+    std::uint32_t separators;
+  };
+  static Bits32 Look32(const char* at) {
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i comma = _mm_set1_epi8(',');
-    const auto hits = [&](int i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-      return std::uint64_t{
-          static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))};
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const __m128i lowCommas = _mm_cmpeq_epi8(low, comma);
+    const __m128i highCommas = _mm_cmpeq_epi8(high, comma);
+    const auto bits = [](__m128i low16, __m128i high16) {
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(low16)) |
+             static_cast<std::uint32_t>(_mm_movemask_epi8(high16)) << 16;
     };
-    return hits(0) | hits(1) << 16 | hits(2) << 32 | hits(3) << 48;
+    return {bits(lowCommas, highCommas),
+            bits(_mm_or_si128(lowCommas, _mm_cmpeq_epi8(low, blank)),
+                 _mm_or_si128(highCommas, _mm_cmpeq_epi8(high, blank)))};
 #else
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= std::uint64_t{at[i] == ','} << i;
-    return mask;
+    Bits32 bits{0, 0};
+    for (int i = 0; i < 32; ++i) {
+      bits.commas |= std::uint32_t{at[i] == ','} << i;
+      bits.separators |= std::uint32_t{at[i] == ',' || at[i] == ' '} << i;
+    }
+    return bits;
 #endif
   }
 
   std::string_view text_;
   bool listEnds_;
   std::size_t next_ = 0;
-  std::size_t base_ = SIZE_MAX / 2;  // mask_ holds the commas of the 64 bytes from here
-  std::uint64_t mask_ = 0;
 };
 
 }  // namespace grpaudit
