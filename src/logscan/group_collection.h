@@ -26,8 +26,9 @@ class GroupCollection {
   // Failure::Service with the store's status (8 for element 5001, or 10).
   [[gnu::always_inline]] std::int16_t FindOrAddGroup(std::string_view name) {
     // Here, to be built into the caller's loop: it runs once per name.
+    // The index holds only names that went into the store.
     const std::int16_t found = index_.Find(name);
-    if (found >= 1 && found <= list_.count) {
+    if (found != 0) {
       lastElement_ = found;
       return found;
     }

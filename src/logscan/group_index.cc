@@ -8,7 +8,7 @@
 
 namespace grpaudit {
 
-GroupIndex::GroupIndex() {
+GroupIndex::GroupIndex() : slots_(kFirstSlots), mask_(kFirstSlots - 1) {
   std::random_device device;
   for (std::uint64_t& key : keys_) key = std::uint64_t{device()} << 32 | device();
 }
@@ -19,8 +19,9 @@ void GroupIndex::Add(std::string_view name, std::int16_t element) {
     throw std::length_error("newsgroup index full");
   }
   if ((count_ + 1) * 2 > slots_.size()) {
-    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.element != 0) Place(slot);
     }
@@ -47,7 +48,8 @@ std::string_view GroupIndex::Name(std::int16_t element) const {
 }
 
 void GroupIndex::Clear() {
-  slots_.clear();
+  slots_.assign(kFirstSlots, Slot{});
+  mask_ = kFirstSlots - 1;
   entries_.clear();
   names_.clear();
   count_ = 0;
@@ -55,9 +57,8 @@ void GroupIndex::Clear() {
 
 // The hash's low bits pick the first slot.
 void GroupIndex::Place(const Slot& slot) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot.hash & mask;
-  while (slots_[i].element != 0) i = (i + 1) & mask;
+  std::size_t i = slot.hash & mask_;
+  while (slots_[i].element != 0) i = (i + 1) & mask_;
   slots_[i] = slot;
 }
 

@@ -25,14 +25,13 @@ class GroupIndex {
   GroupIndex();
   // The element that holds `name`, or 0 when none does.
   [[gnu::always_inline]] std::int16_t Find(std::string_view name) const {
-    if (slots_.empty()) return 0;
     return Locate(name, Hash(name)).element;
   }
   // The hash under which `name` is looked up: its low bits pick the slot
   // where the look-up begins. 32 bits are plenty: the table never holds
   // more than a few thousand names. Here, to be built into each caller's
   // loop: a call would cost as much as hashing a short name.
-  std::uint32_t Hash(std::string_view name) const {
+  [[gnu::always_inline]] std::uint32_t Hash(std::string_view name) const {
     using same_bytes::Load4;
     using same_bytes::Load8;
     const char* p = name.data();
@@ -56,7 +55,9 @@ class GroupIndex {
                 static_cast<unsigned char>(p[n - 1]);
       }
     } else {
-      for (std::size_t i = 0; n - i > 16; i += 16) {
+      // Most longer names have 32 bytes or fewer: one step for them.
+      state = Fold(Load8(p) ^ keys_[1], Load8(p + 8) ^ state);
+      for (std::size_t i = 16; n - i > 16; i += 16) {
         state = Fold(Load8(p + i) ^ keys_[1], Load8(p + i + 8) ^ state);
       }
       first = Load8(p + n - 16);
@@ -95,21 +96,32 @@ class GroupIndex {
   // per name of the log.
 
   // The slot that holds `name`, or the free slot where the probe ended.
-  const Slot& Locate(std::string_view name, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
+  [[gnu::always_inline]] const Slot& Locate(std::string_view name, std::uint32_t hash) const {
+    const Slot* slots = slots_.data();
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots[i];
       if (slot.element == 0 || Holds(slot, hash, name)) return slot;
     }
   }
 
-  bool Holds(const Slot& slot, std::uint32_t hash, std::string_view name) const {
+  [[gnu::always_inline]] bool Holds(const Slot& slot, std::uint32_t hash,
+                                    std::string_view name) const {
+    using same_bytes::Load8;
     if (slot.hash != hash) return false;
-    if (name.size() <= kHeadSize)
-      return slot.length == name.size() && SameShortBytes(slot.head, name);
+    const std::size_t n = name.size();
+    const char* p = name.data();
+    if (n <= kHeadSize) return slot.length == n && SameShortBytes(slot.head, name);
+    // A longer name: the head holds its first bytes, the copy kept whole
+    // the rest.
     const Entry& entry = entries_[static_cast<std::size_t>(slot.element)];
-    return entry.length == name.size() && SameShortBytes(slot.head, name.substr(0, kHeadSize)) &&
-           SameShortBytes(names_.data() + entry.offset, name);
+    if (entry.length != n ||
+        ((Load8(slot.head) ^ Load8(p)) | (Load8(slot.head + 8) ^ Load8(p + 8)) |
+         (Load8(slot.head + 16) ^ Load8(p + 16))) != 0) {
+      return false;
+    }
+    const char* whole = names_.data() + entry.offset;
+    if (n <= kHeadSize + 8) return Load8(whole + n - 8) == Load8(p + n - 8);
+    return SameShortBytes(whole + kHeadSize, name.substr(kHeadSize));
   }
 
   // The 128-bit product of `a` and `b`, its halves xored: every bit of
@@ -131,7 +143,9 @@ class GroupIndex {
 
   void Place(const Slot& slot);
 
+  static constexpr std::size_t kFirstSlots = 64;
   std::vector<Slot> slots_;     // open addressing, a power of two, at most half full
+  std::size_t mask_ = 0;        // the number of slots less one
   std::vector<Entry> entries_;  // by element
   std::string names_;           // every recorded name, back to back
   std::size_t count_ = 0;
