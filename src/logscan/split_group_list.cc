@@ -38,20 +38,21 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
     if (comma == text.size()) return;
     text.remove_prefix(comma + 1);
   }
-  ListNames names(text, listEnds);
-  if (counted_) {
-    HandOnAll(names);
-  } else {
-    std::string_view name;
-    while (names.Next(name)) HandOn(name, name.size());
+  if (counted_ && listEnds) {
+    HandOnAll(text);
+    return;
   }
+  ListNames names(text, listEnds);
+  std::string_view name;
+  while (names.Next(name)) HandOn(name, name.size());
   if (!listEnds) ContinueName(names.Rest(), false);
 }
 
-// Hands on the names of a line that counts. The spinner turns once per
-// name, before its look-up: all at once here, up to the failing name's turn
-// when a look-up fails.
-void GroupListSplitter::HandOnAll(ListNames& names) {
+// Hands on the names of the text that ends a line that counts. The spinner
+// turns once per name, before its look-up: all at once here, up to the
+// failing name's turn when a look-up fails.
+void GroupListSplitter::HandOnAll(std::string_view text) {
+  ListNames names(text, true);  // here alone, so that it lives in registers
   std::uint64_t count = 0;
   std::string_view name;
   try {

@@ -43,7 +43,7 @@ class GroupListSplitter : public ReportSink {
 
  private:
   void Split(std::string_view text, bool listEnds);
-  void HandOnAll(ListNames& names);
+  void HandOnAll(std::string_view text);
   void ContinueName(std::string_view text, bool ends);
   void HandOn(std::string_view name, std::uint64_t length);
   void KeepInScratchSet(std::string_view name, std::uint64_t length);
