@@ -245,6 +245,68 @@ TEST(BadInputTest, ALogOfRandomBytes) {
   EXPECT_EQ(BodyOf(dir.Read("GRPAUDIT.RPT")), ReportBody(names));
 }
 
+// The longest argument Linux passes (128 KiB) made of "./": the look-up
+// takes the path's length, where one that grew by a name at each step took
+// 1.7 s at 10,000 names and over a minute at these 60,000.
+TEST(BadInputTest, APathOfManyNamesIsLookedUpAtOnce) {
+  RunDirectory dir;
+  std::string path;
+  for (int i = 0; i < 60000; ++i) path += "./";
+  PtyOptions options;
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  options.timeoutMs = 10000;
+  for (const std::string& name : {std::string("nonexist"), std::string("UUCP.LOG")}) {
+    SCOPED_TRACE(name);
+    options.args = {path + name};
+    PipeResult run = RunWithPipes(options);
+    ASSERT_FALSE(run.timedOut);
+    if (name == "nonexist") {
+      EXPECT_EQ(run.exitStatus, 2);
+      EXPECT_NE(run.err.find("no file matches"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_NE(dir.Read("GRPAUDIT.RPT").find("alt.test"), std::string::npos);
+    }
+  }
+}
+
+// A log whose relative path is just shorter than the kernel takes at once,
+// just that long, and longer: 16 directories of 250 characters, then a name
+// of 79, 80 or 81. Each is read; one of 4,096 bytes once failed as too long.
+TEST(BadInputTest, ALogPathAsLongAsTheKernelsLimit) {
+  RunDirectory dir;
+  const std::string step(250, 'd');
+  std::string path;
+  int at = ::open(dir.Name().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(::mkdirat(at, step.c_str(), 0755), 0);
+    const int next = ::openat(at, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    at = next;
+    path += step + "/";
+  }
+  PtyOptions options;
+  options.environment = TerminalEnvironment();
+  options.directory = dir.Name();
+  for (const std::size_t length : {4095u, 4096u, 4097u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length - path.size(), 'L');
+    const std::string log = CountingLine("alt.deep" + std::to_string(length));
+    const int fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+    ::close(fd);
+    options.args = {path + name};
+    ASSERT_EQ(options.args[0].size(), length);
+    PipeResult run = RunWithPipes(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(BodyOf(dir.Read("GRPAUDIT.RPT")), ReportBody({"alt.deep" + std::to_string(length)}));
+  }
+  ::close(at);
+}
+
 // A crafted terminal description: a cursor movement that takes its numbers
 // as text once crashed the start-up, and fifty seconds of padding on the
 // colour reset went into every colour sequence. Now the first is a terminal

@@ -1,6 +1,7 @@
 #include "dos/dos_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -133,6 +134,56 @@ TEST_F(DosPathTest, TypedNameWinsOverItsDosForm) {
   EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("SAME/uucp.log/"), host), ENOTDIR);
   EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("d:/SAME/uucp.log"), host), kInvalidDrive);
   EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("same/new.log"), host), ENOENT);
+}
+
+// A path of many names costs what its length does, not its square: the
+// paths handed to the host add up to a small multiple of the typed one, also
+// where a name on the way is found in another case. A look at a path that
+// grew by one name at each step took 1.7 s at 10,000 names and hours for
+// the longest command line.
+TEST_F(DosPathTest, ALookUpCostsThePathsLengthNotItsSquare) {
+  std::size_t handed = 0;
+  platform.fault = [&](std::string_view, const std::string& path) {
+    handed += path.size();
+    return 0;
+  };
+  auto times = [](const std::string& piece, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+  };
+  constexpr int kNames = 20000;
+  const std::string many = times("./", kNames), up = times("../", kNames);
+  const struct {
+    std::string path;
+    int error;
+    std::string entry;  // relative to the tree, when found
+  } cases[] = {
+      {many + "NONEXIST", ENOENT, ""},
+      {up + "NONEXIST", ENOENT, ""},
+      {many + "wc/" + many + "UUCP.LOG", 0, "WC/uucp.log"},
+      {many + "wc\\" + times("..\\WC\\", kNames) + "sub\\" + many + "x", ENOENT, ""},
+      {many + "nope/" + many + "x", ENOTDIR, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.substr(c.path.size() - 12));
+    handed = 0;
+    std::string host;
+    EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath(c.path), host), c.error);
+    if (!c.entry.empty()) {
+      // Too long a path for std::filesystem: the file it opens is compared.
+      int fd = -1;
+      ASSERT_EQ(SystemPlatform().OpenRegular(host, fd), 0);
+      struct stat opened {
+      }, entry{};
+      EXPECT_EQ(::fstat(fd, &opened), 0);
+      SystemPlatform().Close(fd);
+      ASSERT_EQ(::stat((tree.Root() / c.entry).c_str(), &entry), 0);
+      EXPECT_EQ(opened.st_ino, entry.st_ino);
+    }
+    EXPECT_EQ(CountMatchingFiles(platform, Upper(c.path)), c.error == 0 ? 1 : 0);
+    EXPECT_LT(handed, 200 * c.path.size());
+  }
 }
 
 TEST(TypedPathTest, TheDosFormUpperCasesAsciiLettersOnly) {

@@ -3,9 +3,10 @@
 // A path is cut into its names and walked from the root ("C:" or a leading
 // separator) or from the host's current directory. Host paths built on the
 // way stay relative when the DOS path was relative, so the host resolves "."
-// and ".." itself and the current directory is never asked for. At each step
-// the name is tried exactly (one stat); only when that fails is the directory
-// listed for a name that differs in case.
+// and ".." itself and the current directory is never asked for. The names
+// are tried exactly first, as many at once as stand so (a few stats); only
+// for a name that fails so is its directory listed for one that differs in
+// case.
 //
 // Wildcards follow a simple rule rather than DOS's 8.3 one: `*` matches any
 // run of characters (also none, also dots), `?` exactly one character. So
@@ -93,10 +94,23 @@ int Parse(std::string_view path, ParsedPath& parsed) {
   return 0;
 }
 
+void Append(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(name);
+}
+
 std::string Join(const std::string& directory, std::string_view name) {
   std::string joined = directory;
-  if (!joined.empty() && joined.back() != '/') joined.push_back('/');
-  joined.append(name);
+  Append(joined, name);
+  return joined;
+}
+
+// `host` with the names [from, to) joined on, in one pass: a path of many
+// names is never copied once per name.
+std::string JoinAll(const std::string& host, const std::vector<std::string_view>& names,
+                    std::size_t from, std::size_t to) {
+  std::string joined = host;
+  for (std::size_t i = from; i < to; ++i) Append(joined, names[i]);
   return joined;
 }
 
@@ -143,20 +157,51 @@ bool FindExactly(Platform& platform, std::string_view typed, std::string& host, 
   host.clear();
   // The drive as typed: on Windows "D:\x" is not the current drive's \x.
   if (parsed.rooted) host = parsed.root;
-  for (std::string_view name : parsed.names) host = Join(host, name);
+  host = JoinAll(host, parsed.names, 0, parsed.names.size());
   trailingSeparator = parsed.trailingSeparator;
   return platform.IsDirectory(host, isDirectory) == 0;
 }
 
+// How many of the names [from, to) after `host` are directories as they
+// stand. A path that reaches a directory passes through directories only, so
+// the answer is found by halving, with a few looks at a path as long as the
+// whole: one look per name, at a path that grows by a name each time, made a
+// path of many names (`./` over and over) quadratic.
+std::size_t ExactDirectories(Platform& platform, const std::string& host,
+                             const std::vector<std::string_view>& names, std::size_t from,
+                             std::size_t to) {
+  auto reaches = [&](std::size_t count) {
+    bool isDirectory = false;
+    return platform.IsDirectory(JoinAll(host, names, from, from + count), isDirectory) == 0 &&
+           isDirectory;
+  };
+  if (from == to || reaches(to - from)) return to - from;
+  std::size_t found = 0, missed = to - from;
+  while (missed - found > 1) {
+    const std::size_t middle = found + (missed - found) / 2;
+    (reaches(middle) ? found : missed) = middle;
+  }
+  return found;
+}
+
+// Walks into the first `count` names from the start the parse gave. A
+// missing or non-directory step is ENOTDIR, DOS's "path not found".
 int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t count,
                     std::string& host) {
   host.clear();
   if (parsed.rooted) host = parsed.root;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t exact = ExactDirectories(platform, host, parsed.names, done, count);
+    host = JoinAll(host, parsed.names, done, done + exact);
+    done += exact;
+    if (done == count) break;
+    // The name is not there as it stands: in another case, or not at all.
     bool isDirectory = false;
-    int error = Descend(platform, host, parsed.names[i], isDirectory);
+    int error = Descend(platform, host, parsed.names[done], isDirectory);
     if (error == ENOENT || (error == 0 && !isDirectory)) return ENOTDIR;
     if (error != 0) return error;
+    ++done;
   }
   return 0;
 }
