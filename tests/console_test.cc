@@ -4,6 +4,7 @@
 
 #include "console/console_routines.h"
 #include "console/screen_model.h"
+#include "console/spinner.h"
 #include "fakes.h"
 
 namespace grpaudit {
@@ -188,41 +189,29 @@ TEST(CountdownWaitTest, ReturnsAtOnceBelowOneOrWithoutAKeyboard) {
   }
 }
 
-// Only page 0 is on the display; pages 1-3 are kept but not shown.
-TEST(WriteVideoTextTest, WritesCharactersOfTheGivenPageOnly) {
-  struct Case {
-    int page;
-    bool writes;
-  } cases[] = {{4, false}, {-1, false}, {1, true}, {3, true}, {0, true}};
-  for (const Case& c : cases) {
-    Harness h;
-    h.console.SetColors(14, 1);
-    h.console.MoveTo(13, 20);
-    h.console.Print("....");
-    h.console.MoveTo(5, 5);
-    const ScreenModel& model = h.console.Model();
-    const std::uint64_t version = model.Version();
-
-    WriteVideoText(h.console, "/-", c.page, 13, 21);
-    for (int p = 0; p < ScreenModel::kPages; ++p) {
-      const char before = p == 0 ? '.' : ' ';
-      const bool written = c.writes && p == c.page;
-      EXPECT_EQ(model.At(p, 13, 21).character, written ? '/' : before) << c.page << " on " << p;
-      EXPECT_EQ(model.At(p, 13, 22).character, written ? '-' : before) << c.page << " on " << p;
-      EXPECT_EQ(model.At(p, 13, 21).attribute, p == 0 ? AttributeFor(14, 1) : 0x07) << c.page;
-    }
-    EXPECT_EQ(model.cursorRow, 5) << c.page;
-    EXPECT_EQ(model.cursorColumn, 5) << c.page;
-    EXPECT_EQ(model.Version() != version, c.page == 0) << c.page;
-  }
-}
-
-TEST(WriteVideoTextTest, PageOneRowOneColumnOneIsTheStartOfPageOne) {
+// The spinner's glyph goes into the character of its cell on page 0, the
+// page on the display; the colours there, the cursor and the other pages
+// stay as they are.
+TEST(SpinnerTest, ShowWritesTheCharacterOfItsCellOnly) {
   Harness h;
-  WriteVideoText(h.console, "AB", 1, 1, 1);
-  EXPECT_EQ(h.console.Model().At(1, 1, 1).character, 'A');
-  EXPECT_EQ(h.console.Model().At(1, 1, 2).character, 'B');
-  EXPECT_EQ(h.console.Model().At(0, 1, 1).character, ' ');
+  h.console.SetColors(14, 1);
+  h.console.MoveTo(13, 20);
+  h.console.Print("....");
+  h.console.SetColors(7, 0);
+  h.console.MoveTo(5, 5);
+  const ScreenModel& model = h.console.Model();
+  const std::uint64_t version = model.Version();
+
+  Spinner spinner(h.console, "/-", 13, 21);
+  spinner.Turn();
+  spinner.Show();
+  EXPECT_EQ(model.At(0, 13, 21).character, '/');
+  EXPECT_EQ(model.At(0, 13, 21).attribute, AttributeFor(14, 1));
+  EXPECT_EQ(model.At(0, 13, 22).character, '.');
+  for (int p = 1; p < ScreenModel::kPages; ++p) EXPECT_EQ(model.At(p, 13, 21).character, ' ');
+  EXPECT_EQ(model.cursorRow, 5);
+  EXPECT_EQ(model.cursorColumn, 5);
+  EXPECT_NE(model.Version(), version);
 }
 
 }  // namespace

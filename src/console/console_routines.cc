@@ -190,21 +190,4 @@ void Beep(Console& console, int /*frequency*/) {
   display.Sleep(kToneMilliseconds);
 }
 
-void WriteVideoText(Console& console, std::string_view text, int page, int row, int column) {
-  if (page < 0 || page >= ScreenModel::kPages || text.empty()) return;
-  ScreenModel& model = console.Model();
-  // Cells follow each other as in text memory.
-  const long cellsPerPage = static_cast<long>(model.Rows()) * ScreenModel::kColumns;
-  long cell = (row - 1L) * ScreenModel::kColumns + (column - 1L);
-  Cell* const cells = &model.At(page, 1, 1);
-  for (char c : text) {
-    if (cell >= 0 && cell < cellsPerPage) cells[cell].character = static_cast<std::uint8_t>(c);
-    ++cell;
-  }
-  if (page == 0) {
-    model.Touch();
-    console.Changed();
-  }
-}
-
 }  // namespace grpaudit

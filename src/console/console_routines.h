@@ -59,9 +59,4 @@ void CountdownWait(Console& console, dos::Platform& clock, int seconds);
 // plain mode.
 void Beep(Console& console, int frequency);
 
-// Writes the characters of `text` into page `page` (0-3, else nothing) from
-// `row`, `column`, leaving colours and cursor as they are. Past column 80 the
-// text goes on in the next row; nothing is written outside the page.
-void WriteVideoText(Console& console, std::string_view text, int page, int row, int column);
-
 }  // namespace grpaudit
