@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::DosServices services(dos::SystemPlatform());
   const fuzz::Decoded expected = fuzz::Reference(bytes);
   try {
-    const Configuration decoded = DecodeMakewild(services, path, 0x40);
+    const Configuration decoded = DecodeMakewild(services, path);
     Check(expected.errorText.empty(), "an accepted file is one a plain reading accepts");
     Check(decoded.boardName == expected.boardName, "board name");
     Check(decoded.maxFileAreas == expected.maxFileAreas, "maximum file areas");

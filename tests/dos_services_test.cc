@@ -96,40 +96,37 @@ TEST_F(DosServicesTest, OpenAndCloseStatuses) {
   EXPECT_EQ(Close(second), 262);
 }
 
-TEST_F(DosServicesTest, ReadBlockHonoursPositionAndCount) {
+TEST_F(DosServicesTest, ReadBlockHonoursCountAndGoesOnWhereItStopped) {
   tree.File("DATA.BIN", "0123456789");
   std::int16_t handle = 0;
   ASSERT_EQ(Open("DATA.BIN", handle), 0);
   std::int16_t function = 0, count = 4, ECode = -1;
-  std::int32_t position = 0;
   std::string block(6, ' ');
-  services.ReadBlock(handle, function, position, block, count, ECode);
+  services.ReadBlock(handle, function, block, count, ECode);
   EXPECT_EQ(ECode, 0);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(block, "0123  ");
 
-  // Positioned, and never more than the destination holds.
-  position = 7;
-  count = 1280;
-  services.ReadBlock(handle, function, position, block, count, ECode);
-  EXPECT_EQ(ECode, 0);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(block, "7893  ");  // the rest keeps what it held
+  // Never more than the destination holds.
   block = std::string(2, ' ');
-  position = 1;
   count = 1280;
-  services.ReadBlock(handle, function, position, block, count, ECode);
+  services.ReadBlock(handle, function, block, count, ECode);
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(block, "12");
+  EXPECT_EQ(block, "45");
+  block = "abcdef";
+  count = 1280;
+  services.ReadBlock(handle, function, block, count, ECode);
+  EXPECT_EQ(ECode, 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(block, "6789ef");  // the rest keeps what it held
 
-  position = 10;
-  services.ReadBlock(handle, function, position, block, count, ECode);
+  services.ReadBlock(handle, function, block, count, ECode);
   EXPECT_EQ(ECode, 0);
   EXPECT_EQ(count, 0);
 
   std::int16_t notOpen = 9;
   count = 4;
-  services.ReadBlock(notOpen, function, position, block, count, ECode);
+  services.ReadBlock(notOpen, function, block, count, ECode);
   EXPECT_EQ(ECode, 262);
   EXPECT_EQ(count, 4);
 }

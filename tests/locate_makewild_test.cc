@@ -149,7 +149,7 @@ TEST(LocateMakewildTest, TheDirectoryFoundIsTheOneReadWhateverItsTwins) {
     h.state.elementInHand = 5000;
     std::string board;
     std::optional<int> end = RunPhase(
-        h.state, [&] { board = ReadConfiguration(h.platform, h.state.services, 0x40).boardName; });
+        h.state, [&] { board = ReadConfiguration(h.platform, h.state.services).boardName; });
     EXPECT_FALSE(end.has_value()) << h.ErrorRow(20);
     EXPECT_EQ(board, "Example Board");
   }
@@ -176,7 +176,7 @@ TEST(LocateMakewildTest, ACurrentDirectoryDeeperThanTheLongestPath) {
   std::string board;
   std::optional<int> end = RunPhase(h.state, [&] {
     found = LocateMakewild(h.platform, h.state.services);
-    board = ReadConfiguration(h.platform, h.state.services, 0x40).boardName;
+    board = ReadConfiguration(h.platform, h.state.services).boardName;
   });
   EXPECT_FALSE(end.has_value()) << h.ErrorRow(22);
   EXPECT_GT(found.size(), std::size_t{kDepth * 201});

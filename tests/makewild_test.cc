@@ -104,7 +104,7 @@ TEST(DecodeMakewildTest, Layouts) {
     const std::string path = tree.File("MAKEWILD.DAT", c.file.Bytes()).string();
     Configuration decoded;
     std::optional<int> end =
-        RunPhase(h.state, [&] { decoded = DecodeMakewild(h.state.services, path, 0x40); });
+        RunPhase(h.state, [&] { decoded = DecodeMakewild(h.state.services, path); });
     if (!c.errorText.empty()) {
       EXPECT_EQ(end, kExitFailure);
       EXPECT_EQ(
@@ -125,7 +125,7 @@ TEST(DecodeMakewildTest, FailingServicesShowTheirECode) {
     Harness h;
     h.state.elementInHand = 5000;
     const std::string path = (tree.Root() / "MAKEWILD.DAT").string();
-    EXPECT_EQ(RunPhase(h.state, [&] { DecodeMakewild(h.state.services, path, 0); }), kExitFailure);
+    EXPECT_EQ(RunPhase(h.state, [&] { DecodeMakewild(h.state.services, path); }), kExitFailure);
     EXPECT_EQ(h.ErrorRow(22), "ECode error: 258, Element: 5000");
     EXPECT_EQ(h.ErrorRow(20), "");  // a service failure has no text of its own
   }
@@ -138,7 +138,7 @@ TEST(DecodeMakewildTest, FailingServicesShowTheirECode) {
       if (operation == "Close") ++closes;
       return operation == "Read" ? EIO : 0;
     };
-    EXPECT_EQ(RunPhase(h.state, [&] { DecodeMakewild(h.state.services, path, 0); }), kExitFailure);
+    EXPECT_EQ(RunPhase(h.state, [&] { DecodeMakewild(h.state.services, path); }), kExitFailure);
     EXPECT_EQ(h.ErrorRow(22), "ECode error: 339, Element: 5000");
     // The file stays open until the run ends, which closes it.
     EXPECT_EQ(closes, 1);

@@ -169,16 +169,11 @@ void DosServices::OpenFile(std::int16_t& /*function*/, std::string& name, std::i
 }
 
 void DosServices::ReadBlock(std::int16_t& handle, std::int16_t& /*function*/,
-                            std::int32_t& position, std::string& destination, std::int16_t& count,
-                            std::int16_t& status) {
+                            std::string& destination, std::int16_t& count, std::int16_t& status) {
   std::optional<int> descriptor = handles_.Find(handle);
   if (!descriptor) {
     status = CheckDosResult(EBADF);
     return;
-  }
-  if (position != 0) {
-    status = CheckDosResult(platform_.Seek(*descriptor, position));
-    if (status != 0) return;
   }
   std::span<char> room = GetStringArgument(destination);
   // DOS counts are unsigned 16-bit; never more than the destination holds.

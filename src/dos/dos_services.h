@@ -26,9 +26,6 @@ inline constexpr int kMaxPathLength = 4096;
 // The drive reported when the host cannot tell one: C, number 3 (1 = A).
 inline constexpr std::int16_t kCurrentDrive = 3;
 
-// The version the host answers as: DOS 5.0, as major x 100 + minor.
-inline constexpr std::int16_t DosVersion() { return 500; }
-
 class DosServices {
  public:
   explicit DosServices(Platform& platform);
@@ -68,13 +65,12 @@ class DosServices {
   void OpenFile(std::int16_t& function, std::string& name, std::int16_t& accessCode,
                 std::int16_t& attribute, std::int16_t& handle, std::int16_t& status);
 
-  // Reads up to `count` bytes (at most the length of `destination`) into
-  // `destination` from its first character, after positioning to `position`
-  // from the start of the file when that is not 0. On success `count` is the
-  // number delivered, fewer at the end of the file; on failure it is left.
-  // `function` is 0, the only code there is.
-  void ReadBlock(std::int16_t& handle, std::int16_t& function, std::int32_t& position,
-                 std::string& destination, std::int16_t& count, std::int16_t& status);
+  // Reads up to `count` bytes (at most the length of `destination`) from the
+  // file's current position into `destination` from its first character. On
+  // success `count` is the number delivered, fewer at the end of the file; on
+  // failure it is left. `function` is 0, the only code there is.
+  void ReadBlock(std::int16_t& handle, std::int16_t& function, std::string& destination,
+                 std::int16_t& count, std::int16_t& status);
 
   // Closes every file still open, whatever happens; for the program's end.
   void CloseAllFiles();

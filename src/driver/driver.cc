@@ -44,9 +44,6 @@ constexpr std::string_view kTitleProgram = ", for Wildcat 4.x BBS wcGATE NewsGro
 constexpr std::string_view kTitle2 = " Lists imported newsgroups missing from NEWSGROUPS.DAT ";
 constexpr std::string_view kTitle3 = " Reads the wcGATE UUCP log, writes GRPAUDIT.RPT";
 constexpr std::string_view kSpinnerGlyphs = "\\|/-";
-// DOS 3 and later know sharing modes: the MAKEWILD.DAT open denies writers.
-constexpr std::int16_t kDenyWrite = 0x40;
-constexpr std::int16_t kFirstSharingVersion = 300;
 
 // The progress lines, by where they stand on the screen.
 constexpr ProgressLine kConfigurationLine{7, "Reading MAKEWILD.DAT info"};
@@ -126,11 +123,12 @@ int EndUnhandled(ProgramState& state, const char* what) {
 }
 
 void RunPhases(ProgramState& state) {
-  const std::int16_t shareMode = dos::DosVersion() >= kFirstSharingVersion ? kDenyWrite : 0;
+  // The DOS version is not asked for: every host answers as DOS 5, which
+  // knows the sharing mode that MAKEWILD.DAT is opened with.
   Progress& progress = state.progress;
 
   progress.PhaseStarted(kConfigurationLine);
-  state.boardName = ReadConfiguration(state.platform, state.services, shareMode).boardName;
+  state.boardName = ReadConfiguration(state.platform, state.services).boardName;
   progress.PhaseDone(kConfigurationLine);
 
   const std::string logText = "Reading " + state.logPath.dos;

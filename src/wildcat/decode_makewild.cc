@@ -14,6 +14,9 @@ namespace {
 constexpr std::int16_t kBlockSize = 1280;
 constexpr std::int16_t kOpenFunction = 0;
 constexpr std::int16_t kReadAccess = 0;
+// The sharing mode that denies other programs nothing, which DOS 3 and later
+// know; every host answers as DOS 5.
+constexpr std::int16_t kDenyNone = 0x40;
 
 struct Layout {
   int boardName;  // file offsets
@@ -28,19 +31,17 @@ constexpr Layout kVersion4{99, 1105, 1107, 32760};
 constexpr int kVersionLength = 5;
 constexpr int kBoardNameLength = 30;
 
-std::string ReadBlockOfFile(dos::DosServices& services, const std::string& path,
-                            std::int16_t shareMode) {
+std::string ReadBlockOfFile(dos::DosServices& services, const std::string& path) {
   std::string block(kBlockSize, ' ');
   std::int16_t function = kOpenFunction, attribute = 0, handle = 0, status = 0;
   // Opens deny nothing on the host; the sharing mode goes along as DOS wants it.
-  std::int16_t accessCode = static_cast<std::int16_t>(shareMode + kReadAccess);
+  std::int16_t accessCode = kDenyNone + kReadAccess;
   std::string name = path + '\0';
   services.OpenFile(function, name, accessCode, attribute, handle, status);
   CheckServiceStatus(status);
 
-  std::int32_t position = 0;
   std::int16_t count = kBlockSize;
-  services.ReadBlock(handle, function, position, block, count, status);
+  services.ReadBlock(handle, function, block, count, status);
   CheckServiceStatus(status);
 
   // An empty name closes the handle.
@@ -62,9 +63,8 @@ std::int32_t Maximum(const std::string& block, int offset, std::int32_t limit) {
 
 }  // namespace
 
-Configuration DecodeMakewild(dos::DosServices& services, const std::string& path,
-                             std::int16_t shareMode) {
-  const std::string block = ReadBlockOfFile(services, path, shareMode);
+Configuration DecodeMakewild(dos::DosServices& services, const std::string& path) {
+  const std::string block = ReadBlockOfFile(services, path);
 
   const std::string version = CountedField(block, 0, kVersionLength);
   const Layout* layout = nullptr;

@@ -4,9 +4,8 @@
 
 namespace grpaudit {
 
-Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services,
-                                std::int16_t shareMode) {
-  return DecodeMakewild(services, LocateMakewild(platform, services), shareMode);
+Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services) {
+  return DecodeMakewild(services, LocateMakewild(platform, services));
 }
 
 }  // namespace grpaudit

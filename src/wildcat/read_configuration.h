@@ -12,8 +12,7 @@ class Platform;
 }  // namespace dos
 
 // The configuration phase: finds MAKEWILD.DAT and takes the board's name and
-// limits from it, opening it with sharing mode `shareMode`. Failures throw.
-Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services,
-                                std::int16_t shareMode);
+// limits from it. Failures throw.
+Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services);
 
 }  // namespace grpaudit
