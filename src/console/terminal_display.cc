@@ -120,9 +120,9 @@ std::size_t WriteWithin(const char* data, std::size_t size, int timeoutMs) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const long left = deadline - MonotonicMilliseconds();
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      if (left > 0 && ::poll(&output, 1, static_cast<int>(left)) >= 0) continue;
       if (left <= 0) break;  // given up: the rest is left
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      if (::poll(&output, 1, static_cast<int>(left)) >= 0 || errno == EINTR) continue;
     }
     size = 0;  // the terminal is gone
     break;
@@ -159,8 +159,13 @@ void HandOver(const char* data, std::size_t size) {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::close(begun[0]);
-    ::close(begun[1]);  // the write begins
+    // Nothing of the run's stays open with it (a file's lock, the log's
+    // pipe): only the terminal.
+    ::close(STDIN_FILENO);
+    ::close(STDERR_FILENO);
+    if (::close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }  // this closes `begun` too: the write begins
     while (size > 0) {
       const ssize_t n = ::write(STDOUT_FILENO, data, size);
       if (n < 0 && errno == EINTR) continue;
