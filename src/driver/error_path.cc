@@ -33,7 +33,11 @@ constexpr int kFirstTone = 660, kSecondTone = 550;
 // A number as the error lines print it: one leading blank, or the minus sign
 // in its place.
 std::string Signed(int number) {
-  return number < 0 ? std::to_string(number) : " " + std::to_string(number);
+  // Appended, not " " + std::to_string: GCC 12 takes that for an overlapping
+  // copy (-Wrestrict) in optimised builds.
+  std::string text(number < 0 ? 0 : 1, ' ');
+  text += std::to_string(number);
+  return text;
 }
 
 // A countdown line on row 23, then its wait. Screen only: plain mode neither

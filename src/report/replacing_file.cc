@@ -37,7 +37,12 @@ constexpr std::string_view kLetters =
 
 // What every fresh name of `target` starts with, without its directory.
 std::string FreshPrefix(const std::string& target) {
-  return "." + target.substr(DirectoryOf(target).size()) + ".";
+  // Appended piece by piece: GCC 12 takes "." + std::string for an
+  // overlapping copy (-Wrestrict) in optimised builds.
+  std::string prefix(1, '.');
+  prefix.append(target, DirectoryOf(target).size());
+  prefix.push_back('.');
+  return prefix;
 }
 
 // ".NAME.<random letters>" in the target's directory: hidden, never the
