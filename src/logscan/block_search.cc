@@ -20,14 +20,12 @@
 namespace grpaudit {
 namespace {
 
-constexpr char kNul = 0;
-constexpr char kCtrlZ = 0x1A;
-
-std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to, char cr,
-                              const BytePair& pair) {
+std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to,
+                              const EventBytes& events) {
+  const BytePair& pair = events.pair;
   for (; i < to; ++i) {
     const char c = data[i];
-    if (c == kNul || c == kCtrlZ || c == cr ||
+    if (c == events.any[0] || c == events.any[1] || c == events.any[2] ||
         (data[i + pair.firstOffset] == pair.first && data[i + pair.secondOffset] == pair.second)) {
       return i;
     }
@@ -43,24 +41,19 @@ std::size_t FindOfTwoBytewise(const char* data, std::size_t i, std::size_t to, c
   return to;
 }
 
-std::size_t FindLastBytewise(const char* data, std::size_t from, std::size_t to, char c) {
-  for (std::size_t i = to; i > from;) {
-    if (data[--i] == c) return i;
-  }
-  return to;
-}
-
 #ifdef GRPAUDIT_HAVE_SSE2
 __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 __m128i Same(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
 std::uint32_t Mask(__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
 
-std::size_t FindEventSse2(const char* data, std::size_t i, std::size_t to, char cr,
-                          const BytePair& pair) {
+std::size_t FindEventSse2(const char* data, std::size_t i, std::size_t to,
+                          const EventBytes& events) {
+  const BytePair& pair = events.pair;
   const auto hits = [&](const char* at) {
     const __m128i bytes = Load(at);
     const __m128i single =
-        _mm_or_si128(_mm_or_si128(Same(bytes, kNul), Same(bytes, kCtrlZ)), Same(bytes, cr));
+        _mm_or_si128(_mm_or_si128(Same(bytes, events.any[0]), Same(bytes, events.any[1])),
+                     Same(bytes, events.any[2]));
     const __m128i paired = _mm_and_si128(Same(Load(at + pair.firstOffset), pair.first),
                                          Same(Load(at + pair.secondOffset), pair.second));
     return Mask(_mm_or_si128(single, paired));
@@ -86,16 +79,6 @@ std::size_t FindOfTwoSse2(const char* data, std::size_t i, std::size_t to, char 
   return FindOfTwoBytewise<kAmong>(data, i, to, a, b);
 }
 
-std::size_t FindLastSse2(const char* data, std::size_t from, std::size_t to, char c) {
-  std::size_t i = to;
-  // Backwards 16 at a time, never reading before `from`.
-  for (; i >= from + 16; i -= 16) {
-    const std::uint32_t hits = Mask(Same(Load(data + i - 16), c));
-    if (hits != 0) return i - 16 + static_cast<std::size_t>(std::bit_width(hits)) - 1;
-  }
-  const std::size_t found = FindLastBytewise(data, from, i, c);
-  return found == i ? to : found;
-}
 #endif
 
 #ifdef GRPAUDIT_HAVE_AVX2
@@ -104,13 +87,12 @@ __attribute__((target("avx2"))) inline __m256i Load32(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-__attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, __m256i cr,
+__attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, const __m256i any[3],
                                                         const BytePair& pair) {
   const __m256i bytes = Load32(at);
-  const __m256i single =
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()),
-                                      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kCtrlZ))),
-                      _mm256_cmpeq_epi8(bytes, cr));
+  const __m256i single = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, any[0]), _mm256_cmpeq_epi8(bytes, any[1])),
+      _mm256_cmpeq_epi8(bytes, any[2]));
   const __m256i paired = _mm256_and_si256(
       _mm256_cmpeq_epi8(Load32(at + pair.firstOffset), _mm256_set1_epi8(pair.first)),
       _mm256_cmpeq_epi8(Load32(at + pair.secondOffset), _mm256_set1_epi8(pair.second)));
@@ -118,12 +100,13 @@ __attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, __m256i 
 }
 
 __attribute__((target("avx2"))) std::size_t FindEventAvx2(const char* data, std::size_t i,
-                                                          std::size_t to, char cr,
-                                                          const BytePair& pair) {
-  const __m256i lineEnd = _mm256_set1_epi8(cr);
+                                                          std::size_t to,
+                                                          const EventBytes& events) {
+  const __m256i any[3] = {_mm256_set1_epi8(events.any[0]), _mm256_set1_epi8(events.any[1]),
+                          _mm256_set1_epi8(events.any[2])};
   for (; i < to; i += 64) {
-    const __m256i low = EventsAt(data + i, lineEnd, pair);
-    const __m256i high = EventsAt(data + i + 32, lineEnd, pair);
+    const __m256i low = EventsAt(data + i, any, events.pair);
+    const __m256i high = EventsAt(data + i + 32, any, events.pair);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any)) continue;
     const std::uint64_t both = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -171,21 +154,19 @@ bool UseSearchTier(SearchTier wanted) {
   return true;
 }
 
-std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
-                      const BytePair& pair) {
-  // Without CRs the NUL test stands in for the CR test.
-  const char cr = crs ? '\r' : kNul;
+std::size_t FindEvent(const char* data, std::size_t from, std::size_t to,
+                      const EventBytes& events) {
   switch (tier) {
 #ifdef GRPAUDIT_HAVE_AVX2
     case SearchTier::kAvx2:
-      return FindEventAvx2(data, from, to, cr, pair);
+      return FindEventAvx2(data, from, to, events);
 #endif
 #ifdef GRPAUDIT_HAVE_SSE2
     case SearchTier::kSse2:
-      return FindEventSse2(data, from, to, cr, pair);
+      return FindEventSse2(data, from, to, events);
 #endif
     default:
-      return FindEventBytewise(data, from, to, cr, pair);
+      return FindEventBytewise(data, from, to, events);
   }
 }
 
@@ -204,10 +185,15 @@ std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char
 }
 
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c) {
-#ifdef GRPAUDIT_HAVE_SSE2
-  if (tier != SearchTier::kBytewise) return FindLastSse2(data, from, to, c);
+#ifdef __GLIBC__
+  const void* found = memrchr(data + from, c, to - from);
+  return found == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+#else
+  for (std::size_t i = to; i > from;) {
+    if (data[--i] == c) return i;
+  }
+  return to;
 #endif
-  return FindLastBytewise(data, from, to, c);
 }
 
 }  // namespace grpaudit

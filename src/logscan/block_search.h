@@ -21,11 +21,17 @@ struct BytePair {
   char second;
 };
 
-// The first i in [from, to) where data[i] is a NUL or a Ctrl-Z, or a CR when
-// `crs`, or where `pair` matches (data[i + firstOffset] and
-// data[i + secondOffset]). Reads up to kSearchSlack bytes past `to`.
-std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, bool crs,
-                      const BytePair& pair);
+// What FindEvent looks for: any of three bytes (they may repeat), or a pair.
+struct EventBytes {
+  char any[3];
+  BytePair pair;
+};
+
+// The first i in [from, to) where data[i] is one of `events.any`, or where
+// `events.pair` matches (data[i + firstOffset] and data[i + secondOffset]).
+// Reads up to kSearchSlack bytes past `to`.
+std::size_t FindEvent(const char* data, std::size_t from, std::size_t to,
+                      const EventBytes& events);
 
 // The first i in [from, to) where data[i] is `a` or `b`.
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b);
@@ -33,7 +39,8 @@ std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char 
 // The first i in [from, to) where data[i] is neither `a` nor `b`.
 std::size_t FindNeither(const char* data, std::size_t from, std::size_t to, char a, char b);
 
-// The last i in [from, to) where data[i] is `c`.
+// The last i in [from, to) where data[i] is `c` (memrchr where the C library
+// has it).
 std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c);
 
 // The ways of searching, slowest first. Every search gives the same answers

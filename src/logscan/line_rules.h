@@ -14,6 +14,10 @@
 // - A line counts when the first occurrence of the marker in its text
 //   begins at character 5 or later (counted from 1). Its list is its text
 //   from character 3 up to and including the marker's leading blank.
+//
+// The line scanner (line_scanner.h) applies them; the reader only passes
+// over lines that cannot count, and finds where whole lines end with
+// LastSureLineEnd.
 
 #include <cstddef>
 #include <string_view>
@@ -41,17 +45,28 @@ inline constexpr BytePair kMarkerPair{kNotExistMarker.find('('), '(', kNotExistM
                                       'x'};
 static_assert(kMarkerPair.secondOffset < 16);
 
-// The last CR in [from, to) of `data` that surely ends a line, whatever came
-// before `from`: one whose byte before is not an LF. A CR at `from` is taken
-// as sure only when `lfBefore` is false (the byte before it was no LF). Gives
-// `to` when there is none. A CR right after an LF may or may not end its
-// line: that depends on what came before.
-std::size_t LastSureLineEnd(const char* data, std::size_t from, std::size_t to, bool lfBefore);
+// What a line that cannot count lacks: a NUL, a Ctrl-Z and a place where
+// the marker may begin. The lines before the first of them are passed over.
+inline constexpr EventBytes kMayCount{{kNul, kCtrlZ, kNul}, kMarkerPair};
+// Within a line, the CRs too.
+inline constexpr EventBytes kInLine{{kNul, kCtrlZ, kCR}, kMarkerPair};
+// Within a line's text, which holds no NUL once they are squeezed out: the
+// marker alone.
+inline constexpr EventBytes kMarkerOnly{{kNul, kNul, kNul}, kMarkerPair};
 
-// The first line end in [from, to) of a line that has begun: the first CR
-// whose byte before is not an LF (`lfBefore` tells of the byte before
-// `from`), or the first Ctrl-Z, which ends the log. Gives `to` when there is
-// none.
-std::size_t NextLineEnd(const char* data, std::size_t from, std::size_t to, bool lfBefore);
+// Whether the CR at `cr` ends its line: whether the byte before it is not an
+// LF. For a CR at `start`, `lfBefore` tells whether the byte before was an
+// LF of the line.
+inline bool EndsLine(const char* data, std::size_t cr, std::size_t start, bool lfBefore) {
+  return cr > start ? data[cr - 1] != kLF : !lfBefore;
+}
+
+// The last CR in [from, to) of `data` that surely ends a line, whatever came
+// before, where a line began at `lineStart` (at or before `from`): one at
+// `lineStart`, or one whose byte before is not an LF. Gives `to` when there
+// is none. A CR right after an LF may or may not end its line: that depends
+// on what came before.
+std::size_t LastSureLineEnd(const char* data, std::size_t lineStart, std::size_t from,
+                            std::size_t to);
 
 }  // namespace grpaudit

@@ -9,12 +9,13 @@ namespace grpaudit {
 // whatever they hold, so that a search may look at 64 bytes at once.
 inline constexpr std::size_t kTextSlack = 64;
 
-// Where the log reader hands the list text of the lines that may count: their
-// characters from the third on, without NULs. A line that counts ends in
-// Counted, whose text ends with the marker's leading blank; a line that gave
-// Pending text and does not count ends in Dropped. Only a line too long to be
-// held whole gives Pending text. Every text is followed by kTextSlack bytes
-// that may be read.
+// Where the line scanner hands the list text of the lines that may count:
+// their characters from the third on, without NULs. A line that counts ends
+// in Counted, whose text ends with the marker's leading blank; a line that
+// gave Pending text and does not count ends in Dropped. Only a line whose end
+// the scanner has not seen yet gives Pending text: one too long to be held
+// whole, or the log's last. Every text is followed by kTextSlack bytes that
+// may be read.
 class ReportSink {
  public:
   virtual ~ReportSink() = default;
