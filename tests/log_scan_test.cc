@@ -127,15 +127,18 @@ const LineCase kLineCases[] = {
 
 TEST(LogReaderTest, LineRulesWhereverTheReadsEnd) {
   TempTree tree;
-  FakePlatform platform;
+  FakePlatform file;
+  PipePlatform pipe;
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.rule);
     EXPECT_EQ(ReferenceReports(c.log), c.reports);
     const std::string path = tree.File("log", c.log).string();
     for (std::size_t longLine : kLongLines) {
       for (std::size_t read = 1; read <= c.log.size() + 1; ++read) {
-        ASSERT_EQ(ReadReports(platform, path, read, longLine), c.reports)
+        ASSERT_EQ(ReadReports(file, path, read, longLine), c.reports)
             << "read " << read << ", long line " << longLine;
+        ASSERT_EQ(ReadReports(pipe, path, read, longLine), c.reports)
+            << "pipe, read " << read << ", long line " << longLine;
       }
     }
   }
@@ -218,14 +221,18 @@ TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
     for (std::size_t longLine : {LogReader::kLongLine, std::size_t{50}}) {
       for (std::size_t read : {1, 7, 64}) {
         PipePlatform pipe;
-        int others = 0;
-        pipe.fault = [&](std::string_view operation, const std::string&) {
-          others += operation != "OpenRead" && operation != "Read" && operation != "Close";
-          return 0;
-        };
-        EXPECT_EQ(ReadReports(pipe, path, read, longLine), c.reports)
-            << "read " << read << ", long line " << longLine;
-        EXPECT_EQ(others, 0);
+        FakePlatform file;
+        for (FakePlatform* platform : {static_cast<FakePlatform*>(&pipe), &file}) {
+          int others = 0;
+          platform->fault = [&](std::string_view operation, const std::string&) {
+            others += operation != "OpenRead" && operation != "Read" && operation != "Close";
+            return 0;
+          };
+          EXPECT_EQ(ReadReports(*platform, path, read, longLine), c.reports)
+              << (platform == &pipe ? "pipe, " : "file, ") << "read " << read << ", long line "
+              << longLine;
+          EXPECT_EQ(others, 0);
+        }
       }
     }
   }
@@ -560,6 +567,7 @@ TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
   std::mt19937 random(12);
   TempTree tree;
   FakePlatform platform;
+  PipePlatform pipe(12);
   for (std::size_t round = 0; round < 300 + fixed.size(); ++round) {
     std::string log;
     const int count = round < fixed.size() ? 0 : static_cast<int>(random() % 120);
@@ -576,6 +584,8 @@ TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
       for (std::size_t block : {1, 2, 5, 21, 64, 4096}) {
         ASSERT_EQ(Streamed(platform, path, block, stores[s]), expected)
             << "round " << round << ", store " << s << ", block " << block;
+        ASSERT_EQ(Streamed(pipe, path, block, stores[s]), expected)
+            << "pipe, round " << round << ", store " << s << ", block " << block;
       }
     }
   }
@@ -604,8 +614,11 @@ TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
     const Collected expected = OneByOne(c.log, store);
     for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1000}}) {
       for (std::size_t read : {7, 4096, 65536}) {
+        PipePlatform pipe(static_cast<unsigned>(read));
         EXPECT_EQ(Streamed(platform, path, read, store, longLine), expected)
             << "read " << read << ", long line " << longLine;
+        EXPECT_EQ(Streamed(pipe, path, read, store, longLine), expected)
+            << "pipe, read " << read << ", long line " << longLine;
       }
     }
   }
@@ -701,11 +714,57 @@ TEST(GroupListSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
     const std::string path = tree.File("log", log).string();
     const Collected expected = OneByOne(log, store);
     for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1000}}) {
+      PipePlatform pipe;
       EXPECT_EQ(Streamed(platform, path, 4096, store, longLine), expected) << longLine;
+      EXPECT_EQ(Streamed(pipe, path, 4096, store, longLine), expected) << "pipe, " << longLine;
     }
   }
   EXPECT_EQ(OneByOne(CountingLine(names), store).element, 5001);
   EXPECT_EQ(OneByOne(CountingLine(names), store).status, 8);
+}
+
+// Lines longer than the part held whole, read as the program reads them:
+// what one line kept while its verdict was open is gone before the next,
+// and a line that counts turns the spinner once for every name it kept,
+// repeats included.
+TEST(GroupListSplitterTest, LongLinesOneAfterAnother) {
+  const auto store = testing::NewsgroupStore;
+  auto repeated = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string log;
+    std::vector<std::string> names;  // what is stored, in first-met order
+  };
+  std::vector<Case> cases = {
+      {"a line that does not count, then one that does",
+       "* lost.group, " + repeated("pad.one, ", 130000) + "\r\n" + "* lost.group, " +
+           repeated("pad.two, ", 130000) + "last.group" + M + "NEWSGROUPS.DAT\r\n",
+       {"lost.group", "pad.two", "last.group"}},
+  };
+  // Four lengths, so that the turns kept show on the spinner's four glyphs.
+  for (int times = 160000; times < 160004; ++times) {
+    cases.push_back({"one name repeated " + std::to_string(times) + " times",
+                     "* a.new, " + repeated("a.new, ", times) + "z.last" + M + "NEWSGROUPS.DAT",
+                     {"a.new", "z.last"}});
+  }
+  TempTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.log.size(), LogReader::kLongLine);  // it streams
+    const std::string path = tree.File("log", c.log).string();
+    const Collected expected = OneByOne(c.log, store);
+    ASSERT_EQ(expected.names, c.names);
+    for (std::size_t read : {LogReader::kReadSize, std::size_t{4096}}) {
+      FakePlatform file;
+      PipePlatform pipe(static_cast<unsigned>(read));
+      EXPECT_EQ(Streamed(file, path, read, store), expected) << "read " << read;
+      EXPECT_EQ(Streamed(pipe, path, read, store), expected) << "pipe, read " << read;
+    }
+  }
 }
 
 std::string Upper(std::string text) {
