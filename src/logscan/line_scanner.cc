@@ -65,6 +65,82 @@ std::size_t SqueezeOutNuls(char* bytes, std::size_t size) {
 
 }  // namespace
 
+void LineScanner::End(ReportSink& sink) {
+  if (inLine_ && !decided_ && gavePending_) sink.Dropped();
+  inLine_ = false;
+}
+
+// The line's first marker is at `markerAt` of `text`, whose first character
+// is the line's `offset`th (from 0), after the held characters when
+// `afterHeld`: it counts, or what it gave is dropped.
+inline void LineScanner::Decide(ReportSink& sink, const char* text, std::size_t markerAt,
+                         std::uint64_t offset, bool afterHeld) {
+  decided_ = true;
+  if (offset + markerAt >= kFirstMarkerOffset) {
+    if (afterHeld && tailSize_ > 0) Give(sink, tail_, tailSize_, chars_ - tailSize_, false);
+    Give(sink, text, markerAt + 1, offset, true);
+  } else if (gavePending_) {
+    sink.Dropped();
+  }
+}
+
+// More of a line that goes on: its last characters are held, where a marker
+// may begin; the rest is handed on.
+void LineScanner::Hold(ReportSink& sink, const char* text, std::size_t size) {
+  const std::uint64_t tailOffset = chars_ - tailSize_;  // of tail_[0]
+  chars_ += size;
+  const std::size_t total = tailSize_ + size;
+  if (total <= kTailSize) {
+    std::memcpy(tail_ + tailSize_, text, size);
+    tailSize_ = total;
+    return;
+  }
+  const std::size_t leaving = total - kTailSize;
+  const std::size_t fromTail = std::min(leaving, tailSize_);
+  Give(sink, tail_, fromTail, tailOffset, false);
+  Give(sink, text, leaving - fromTail, tailOffset + fromTail, false);
+  if (size >= kTailSize) {
+    std::memcpy(tail_, text + size - kTailSize, kTailSize);
+  } else {
+    std::memmove(tail_, tail_ + fromTail, tailSize_ - fromTail);
+    std::memcpy(tail_ + (tailSize_ - fromTail), text, size);
+  }
+  tailSize_ = kTailSize;
+}
+
+// Hands on the characters of `text` that belong to the list (those from the
+// line's third on); `offset` is that of text[0] in the line.
+inline void LineScanner::Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t offset,
+                       bool counted) {
+  const std::uint64_t skip =
+      offset < kListOffset ? std::min<std::uint64_t>(size, kListOffset - offset) : 0;
+  const std::string_view list(text + skip, size - skip);
+  if (counted) {
+    sink.Counted(list);
+  } else if (!list.empty()) {
+    sink.Pending(list);
+    gavePending_ = true;
+  }
+}
+
+// The line ends at `end` (a CR or a Ctrl-Z), or goes on past `to` when `end`
+// is `to`, its last byte an LF when `lastIsLF`. Gives where the next line
+// begins.
+inline std::size_t LineScanner::EndLine(const char* data, std::size_t end, std::size_t to,
+                                 bool lastIsLF) {
+  if (end == to) {
+    before_ = lastIsLF ? Before::kLineLF : Before::kOther;
+    return to;
+  }
+  inLine_ = false;
+  if (data[end] == kCtrlZ) {
+    inputEnded_ = true;
+    return end;
+  }
+  before_ = Before::kLineEnd;
+  return end + 1;
+}
+
 std::size_t LineScanner::Take(ReportSink& sink, char* data, std::size_t from, std::size_t to) {
   if (!inLine_) {
     if (before_ == Before::kLineEnd && from < to && data[from] == kLF) {
@@ -138,82 +214,6 @@ std::size_t LineScanner::Take(ReportSink& sink, char* data, std::size_t from, st
     Hold(sink, data + start, size);
   }
   return EndLine(data, end, to, lastIsLF);
-}
-
-void LineScanner::End(ReportSink& sink) {
-  if (inLine_ && !decided_ && gavePending_) sink.Dropped();
-  inLine_ = false;
-}
-
-// The line's first marker is at `markerAt` of `text`, whose first character
-// is the line's `offset`th (from 0), after the held characters when
-// `afterHeld`: it counts, or what it gave is dropped.
-void LineScanner::Decide(ReportSink& sink, const char* text, std::size_t markerAt,
-                         std::uint64_t offset, bool afterHeld) {
-  decided_ = true;
-  if (offset + markerAt >= kFirstMarkerOffset) {
-    if (afterHeld) Give(sink, tail_, tailSize_, chars_ - tailSize_, false);
-    Give(sink, text, markerAt + 1, offset, true);
-  } else if (gavePending_) {
-    sink.Dropped();
-  }
-}
-
-// More of a line that goes on: its last characters are held, where a marker
-// may begin; the rest is handed on.
-void LineScanner::Hold(ReportSink& sink, const char* text, std::size_t size) {
-  const std::uint64_t tailOffset = chars_ - tailSize_;  // of tail_[0]
-  chars_ += size;
-  const std::size_t total = tailSize_ + size;
-  if (total <= kTailSize) {
-    std::memcpy(tail_ + tailSize_, text, size);
-    tailSize_ = total;
-    return;
-  }
-  const std::size_t leaving = total - kTailSize;
-  const std::size_t fromTail = std::min(leaving, tailSize_);
-  Give(sink, tail_, fromTail, tailOffset, false);
-  Give(sink, text, leaving - fromTail, tailOffset + fromTail, false);
-  if (size >= kTailSize) {
-    std::memcpy(tail_, text + size - kTailSize, kTailSize);
-  } else {
-    std::memmove(tail_, tail_ + fromTail, tailSize_ - fromTail);
-    std::memcpy(tail_ + (tailSize_ - fromTail), text, size);
-  }
-  tailSize_ = kTailSize;
-}
-
-// Hands on the characters of `text` that belong to the list (those from the
-// line's third on); `offset` is that of text[0] in the line.
-void LineScanner::Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t offset,
-                       bool counted) {
-  const std::uint64_t skip =
-      offset < kListOffset ? std::min<std::uint64_t>(size, kListOffset - offset) : 0;
-  const std::string_view list(text + skip, size - skip);
-  if (counted) {
-    sink.Counted(list);
-  } else if (!list.empty()) {
-    sink.Pending(list);
-    gavePending_ = true;
-  }
-}
-
-// The line ends at `end` (a CR or a Ctrl-Z), or goes on past `to` when `end`
-// is `to`, its last byte an LF when `lastIsLF`. Gives where the next line
-// begins.
-std::size_t LineScanner::EndLine(const char* data, std::size_t end, std::size_t to,
-                                 bool lastIsLF) {
-  if (end == to) {
-    before_ = lastIsLF ? Before::kLineLF : Before::kOther;
-    return to;
-  }
-  inLine_ = false;
-  if (data[end] == kCtrlZ) {
-    inputEnded_ = true;
-    return end;
-  }
-  before_ = Before::kLineEnd;
-  return end + 1;
 }
 
 }  // namespace grpaudit
