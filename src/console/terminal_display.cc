@@ -434,9 +434,13 @@ class TerminalDisplay final : public Display {
       Sleep(milliseconds);
       return false;
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, milliseconds) > 0) return true;
-    CatchUp();  // a resize or a resume may have cut the wait short
+    // A resize or a resume cuts the wait short, also one that came just
+    // before it began.
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {dos::InputWakeDescriptor(), POLLIN, 0}};
+    const int n = ::poll(fds, 2, milliseconds);
+    if (n > 0 && fds[1].revents != 0) dos::TakeInputWake();
+    if (n > 0 && fds[0].revents != 0) return true;
+    CatchUp();
     return false;
   }
 
@@ -446,10 +450,14 @@ class TerminalDisplay final : public Display {
     return ReadOneKey(ReadInputByte, utf8Keys_) > 0;
   }
 
+  // Answers a resize or a resume at once while it sleeps.
   void Sleep(int milliseconds) override {
-    if (milliseconds <= 0) return;
-    timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (::nanosleep(&wait, &wait) < 0 && errno == EINTR) CatchUp();
+    const long until = MonotonicMilliseconds() + milliseconds;
+    for (long left = milliseconds; left > 0; left = until - MonotonicMilliseconds()) {
+      pollfd wake{dos::InputWakeDescriptor(), POLLIN, 0};
+      if (::poll(&wake, 1, static_cast<int>(left)) > 0) dos::TakeInputWake();
+      CatchUp();
+    }
   }
 
   void Bell() override {
