@@ -59,6 +59,10 @@ TEST_F(DosPathTest, ResolvesExistingEntries) {
       {tree.Dos("WC\\UUCP.LOG"), "WC/uucp.log"},
       {Upper(tree.Dos("wc\\uucp.log")), "WC/uucp.log"},
       {"c:" + tree.Dos("WC/uucp.log").substr(2), "WC/uucp.log"},
+      // "C:" names the root, also with no separator after it, and a leading
+      // "\\" is the root too: neither is a directory or a share of Windows.
+      {"C:" + tree.Dos("WC\\UUCP.LOG").substr(3), "WC/uucp.log"},
+      {"\\" + tree.Dos("WC\\UUCP.LOG").substr(2), "WC/uucp.log"},
       {"VARIANTS\\aB.txt", "VARIANTS/aB.txt"},  // an exact name wins
       {"VARIANTS\\Ab.Txt", "VARIANTS/AB.txt"},  // else the first in byte order
   };

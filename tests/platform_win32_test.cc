@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "report/report_writer.h"
 #include "run_phase.h"
 #include "temp_tree.h"
+#include "wildcat/locate_makewild.h"
 
 namespace grpaudit {
 namespace {
@@ -170,6 +173,103 @@ TEST_F(Win32PathTest, PathIsReadAsWindowsReadsIt) {
     if (c.status == 0) {
       EXPECT_EQ(Written(directory), c.directory) << c.path;
     }
+  }
+}
+
+// A network share, \\server\share, holding `files`: under wine a directory
+// of the prefix's dosdevices\unc, which wine serves as that share; on
+// Windows the administrative share of the temporary directory's drive.
+class NetworkShare {
+ public:
+  NetworkShare() {
+    if (const char* prefix = std::getenv("WINEPREFIX")) {
+      const std::string server = "grpaudit" + std::to_string(::GetCurrentProcessId());
+      made_ = fs::path("Z:" + std::string(prefix)) / "dosdevices" / "unc" / server;
+      fs::create_directories(made_ / "logs");
+      local_ = made_ / "logs";
+      name_ = "\\\\" + server + "\\logs";
+    } else {
+      local_ = tree_.Root();
+      const std::string path = local_.string();
+      name_ = "\\\\localhost\\" + path.substr(0, 1) + "$" + path.substr(2);
+    }
+  }
+  ~NetworkShare() {
+    std::error_code ignored;
+    if (!made_.empty()) fs::remove_all(made_, ignored);
+  }
+  // Makes the file `relative` in the share; false when the share is not
+  // reachable through its name.
+  bool File(const std::string& relative, const std::string& bytes) {
+    fs::create_directories((local_ / relative).parent_path());
+    std::ofstream(local_ / relative, std::ios::binary) << bytes;
+    std::error_code error;
+    return fs::exists(fs::path(Name() + "\\" + relative), error);
+  }
+  // "\\server\share".
+  const std::string& Name() const { return name_; }
+
+ private:
+  TempTree tree_;
+  fs::path made_, local_;
+  std::string name_;
+};
+
+// A \\server\share path is a root of its own, as Windows reads it, and not
+// the current drive's: names below it are looked up there, in any case.
+TEST_F(Win32PathTest, NetworkSharesAreRootsOfTheirOwn) {
+  NetworkShare share;
+  if (!share.File("WC\\uucp.log", "shared")) GTEST_SKIP() << "no share " << share.Name();
+  share.File("ONE\\MAKEWILD.DAT", "x");
+  for (const std::string& dos : {share.Name() + "\\WC\\UUCP.LOG", share.Name() + "/wc/Uucp.Log"}) {
+    std::string host;
+    ASSERT_EQ(dos::ResolvePath(platform, dos, host), 0) << dos;
+    EXPECT_EQ(ReadThrough(platform, host), "shared") << dos << " -> " << host;
+    EXPECT_EQ(dos::ResolveTypedPath(platform, dos::MakeTypedPath(dos), host), 0) << dos;
+    EXPECT_EQ(dos::CountMatchingFiles(platform, dos), 1) << dos;
+  }
+  EXPECT_EQ(dos::MakeTypedPath(share.Name() + "\\wc\\uucp.log").dos,
+            Upper(share.Name() + "\\wc\\uucp.log"));
+  EXPECT_EQ(dos::CountMatchingFiles(platform, share.Name() + "\\WC\\*.LOG"), 1);
+  // A share's root lists no "." and "..", as a drive's does.
+  EXPECT_EQ(dos::CountMatchingFiles(platform, share.Name() + "\\*"), 2);
+  // WCHOME on a share.
+  Harness h;
+  h.platform.environment = {{"WCHOME", share.Name() + "\\ONE"}};
+  std::string found;
+  EXPECT_EQ(RunPhase(h.state, [&] { found = LocateMakewild(h.platform, h.state.services); }),
+            std::nullopt);
+  EXPECT_EQ(found, share.Name() + "\\ONE\\MAKEWILD.DAT");
+}
+
+// "Z:" without a separator is drive Z's current directory, as Windows reads
+// it: "Z:..\x" is the directory beside it.
+TEST_F(Win32PathTest, ADriveWithoutASeparatorIsItsCurrentDirectory) {
+  WorkingDirectory there(tree.Root() / "WC");
+  const std::string drive = tree.Root().root_name().string();  // "C:"
+  for (const std::string& dos :
+       {drive + "uucp.log", drive + "..\\WC\\UUCP.LOG", drive + ".\\..\\wc\\Uucp.Log"}) {
+    std::string host;
+    ASSERT_EQ(dos::ResolvePath(platform, dos, host), 0) << dos;
+    EXPECT_EQ(ReadThrough(platform, host), "log") << dos << " -> " << host;
+    EXPECT_EQ(dos::ResolveTypedPath(platform, dos::MakeTypedPath(dos), host), 0) << dos;
+    EXPECT_EQ(dos::CountMatchingFiles(platform, dos), 1) << dos;
+  }
+  EXPECT_EQ(dos::CountMatchingFiles(platform, drive + "..\\WC\\*.LOG"), 1);
+}
+
+// A relative PATH element names a directory below the current one, as
+// Windows reads it, and the file found there is the one named.
+TEST_F(Win32PathTest, ARelativePathElementIsReadFromTheCurrentDirectory) {
+  WorkingDirectory there(tree.Root() / "EMPTY");
+  for (const std::string& element : {std::string("..\\ONE"), std::string("..\\ONE\\")}) {
+    Harness h;
+    h.platform.environment = {{"PATH", "missing;" + element}};
+    std::string found;
+    EXPECT_EQ(RunPhase(h.state, [&] { found = LocateMakewild(h.platform, h.state.services); }),
+              std::nullopt)
+        << element << ": " << h.ErrorRow(20);
+    EXPECT_EQ(found, "..\\ONE\\MAKEWILD.DAT") << element;
   }
 }
 

@@ -207,6 +207,88 @@ TEST(WineEndToEndTest, WindowsNamesAsTyped) {
   }
 }
 
+// wine's prefix, as scripts/wine-run.sh chooses it.
+fs::path WinePrefix() {
+  if (const char* prefix = std::getenv("WINEPREFIX")) return prefix;
+  const char* tmp = std::getenv("TMPDIR");
+  return fs::path(tmp != nullptr ? tmp : "/tmp") / ("grpaudit-wine-" + std::to_string(::getuid()));
+}
+
+// `directory` served as the network share \\server\logs: wine serves the
+// directories of its prefix's dosdevices/unc so.
+class WineShare {
+ public:
+  explicit WineShare(const fs::path& directory)
+      : server_("grpaudit" + std::to_string(::getpid())),
+        made_(WinePrefix() / "dosdevices" / "unc" / server_) {
+    fs::create_directories(made_);
+    fs::create_directory_symlink(directory, made_ / "logs");
+  }
+  ~WineShare() {
+    std::error_code ignored;
+    fs::remove_all(made_, ignored);
+  }
+  std::string Name() const { return "\\\\" + server_ + "\\logs"; }
+
+ private:
+  std::string server_;
+  fs::path made_;
+};
+
+// Paths as Windows reads them: a \\server\share path (the log's, and
+// WCHOME's) is that share's, not the current drive's; "Z:..\x" starts in
+// drive Z's current directory; and a relative PATH element is read from
+// the current directory.
+TEST(WineEndToEndTest, PathsAsWindowsReadsThem) {
+  RunDirectory board;
+  const WineShare share(board.Root());
+  {
+    RunDirectory dir;
+    fs::remove(dir.Root() / "MAKEWILD.DAT");
+    const std::string log = share.Name() + "\\uucp.log";
+    PipeResult run = RunWindows(dir, log, {"WCHOME=" + share.Name()});
+    EXPECT_NE(run.out.find("Reading " + Upper(log) + "\r\n"), std::string::npos) << run.out;
+  }
+  {
+    RunDirectory dir;
+    RunWindows(dir, "Z:..\\" + dir.Root().filename().string() + "\\uucp.log");
+  }
+  {
+    RunDirectory dir;
+    dir.Dir("mw/p1");
+    fs::rename(dir.Root() / "MAKEWILD.DAT", dir.Root() / "mw/p1/MAKEWILD.DAT");
+    RunWindows(dir, "uucp.log", {"WINEPATH=..\\" + dir.Root().filename().string() + "\\mw\\p1"});
+  }
+}
+
+// The console named as the log (CON, CONIN$, and con.log, which Windows
+// takes for CON) is the screen's own terminal: refused, with the earlier
+// report kept, as Linux refuses /dev/tty.
+TEST(WineEndToEndTest, TheConsoleIsNoLog) {
+  for (const std::string name : {"CON", "CONIN$", "con.log"}) {
+    SCOPED_TRACE(name);
+    RunDirectory dir;
+    dir.File("GRPAUDIT.RPT", kEarlierReport);
+    PtyOptions options = Options(dir, true, {name});
+    PtyInput key;
+    key.whenScreenShows = "strike any key";
+    key.whenKeyboardRaw = true;
+    key.bytes = "x";
+    options.inputs = {key};
+    PtyResult run = RunInPty(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::vector<std::string> rows = Rows(*run.screen);
+    const std::string wanted = "Problem reading " + Upper(name) + ": the screen's own terminal";
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.find(wanted) != std::string::npos;
+    })) << run.output;
+    EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+  }
+}
+
 // A log and a MAKEWILD.DAT deeper than 260 characters: named on the command
 // line, and found through WCHOME and through PATH. The report's directory
 // stays short: wine cannot start a program in a deeper one.
@@ -294,6 +376,42 @@ TEST(WineEndToEndTest, CtrlCDuringAScanEndsCleanly) {
   EXPECT_EQ(run.screen->Pen().bg, kDefaultColour);
   EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+}
+
+// A countdown that runs out leaves the console to the shell that started
+// the run: the next command typed there runs.
+TEST(WineEndToEndTest, TheConsoleTakesTheNextCommandAfterACountdown) {
+  RunDirectory dir;
+  Makewild makewild;
+  makewild.version = "9.9";
+  dir.File("MAKEWILD.DAT", makewild.Bytes());
+  PtyOptions options = Options(dir, true, {"cmd"});
+  options.args.erase(options.args.begin());  // wine-run.sh cmd, not grpaudit.exe cmd
+  PtyInput run;
+  run.whenScreenShows = ">";
+  run.afterMs = 500;
+  run.bytes = WindowsPath(GRPAUDIT_WINDOWS_EXE) + " uucp.log\r";
+  PtyInput next;
+  next.whenScreenShows = "Program will terminate in 5 seconds";
+  next.afterMs = 0;
+  PtyInput echo;
+  echo.afterMs = 7000;  // the countdown has run out
+  echo.bytes = "echo next-ok\r";
+  PtyInput exit;
+  exit.whenScreenShows = "next-ok";
+  exit.afterMs = 1000;
+  exit.bytes = "exit\r";
+  options.inputs = {run, next, echo, exit};
+  PtyResult result = RunInPty(options);
+  const std::vector<std::string> rows = Rows(*result.screen);
+  std::string screen;
+  for (const std::string& row : rows) screen += row + "\n";
+  EXPECT_FALSE(result.timedOut) << screen;
+  EXPECT_EQ(result.inputsSent, 4) << screen;
+  EXPECT_EQ(result.exitStatus, 0) << screen;
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.rfind("next-ok", 0) == 0;
+  })) << screen;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 // Keys come from ReadConsoleInputW: a key press is one key-down record of a
 // key that is not a bare modifier, so a function or cursor key is one key,
 // and the records behind it stay for whatever reads the console next.
-// A thread reads them, as a read must wait for wine's console to take input.
+// A thread reads them, as a read must wait for wine's console to take input;
+// every end of the run ends a read still waiting, which would otherwise
+// leave wine's console taking no more input once the process has gone.
 // Processed input stays on, so Ctrl-C remains a control event.
 //
 // The console's modes, colours and cursor are put back as found at every
@@ -67,6 +69,12 @@ bool inputModeSet = false;
 bool outputModeSet = false;
 bool screenDrawn = false;
 CRITICAL_SECTION drawing;
+// The key reader's thread, whose wait for a key every end of the run ends:
+// a read left waiting in the console when the process exits leaves wine's
+// console deaf to the shell that started the run.
+HANDLE keyThread = nullptr;
+std::atomic<bool> keysEnded{false};
+std::atomic<bool> keyReadOn{false};  // the thread is in ReadConsoleInputW, or about to be
 
 class Locked {
  public:
@@ -97,8 +105,27 @@ void Write(const wchar_t* text) {
   ::WriteConsoleW(output, text, static_cast<DWORD>(wcslen(text)), &n, nullptr);
 }
 
+// How long an end of the run waits for the key reader to leave its read.
+constexpr DWORD kKeyReadEndMs = 500;
+
+// Ends the key reader's read, if one is on, and keeps it from starting
+// another. The read is given a record to take (a focus event, which no
+// shell reads as input), so it ends as any read does: a read cancelled
+// instead (CancelSynchronousIo) still leaves wine's console deaf. Should
+// the thread leave without it, the record stays, as harmless.
+void EndKeyRead() {
+  keysEnded = true;
+  if (keyThread == nullptr || !keyReadOn) return;
+  INPUT_RECORD wake{};
+  wake.EventType = FOCUS_EVENT;
+  wake.Event.FocusEvent.bSetFocus = TRUE;
+  DWORD n = 0;
+  if (::WriteConsoleInputW(input, &wake, 1, &n)) ::WaitForSingleObject(keyThread, kKeyReadEndMs);
+}
+
 // Modes, colours and cursor as found. Called with the lock held.
 void RestoreConsoleModes() {
+  EndKeyRead();
   if (inputModeSet) ::SetConsoleMode(input, foundInputMode);
   inputModeSet = false;
   if (outputModeSet) {
@@ -208,10 +235,12 @@ class KeyReader {
     arrived_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (wanted_ == nullptr || arrived_ == nullptr) return false;
     thread_ = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    keyThread = thread_;
     return thread_ != nullptr;
   }
 
-  // Runs until the process ends, mostly waiting to be asked.
+  // Runs until the run ends its reads (EndKeyRead) or the process ends,
+  // mostly waiting to be asked.
   static DWORD WINAPI Run(LPVOID self) {
     auto& reader = *static_cast<KeyReader*>(self);
     for (;;) {
@@ -219,7 +248,10 @@ class KeyReader {
       INPUT_RECORD record{};
       DWORD n = 0;
       do {
-        if (!::ReadConsoleInputW(input, &record, 1, &n)) return 0;
+        keyReadOn = true;
+        const bool read = !keysEnded && ::ReadConsoleInputW(input, &record, 1, &n);
+        keyReadOn = false;
+        if (!read) return 0;
       } while (n != 1 || !IsKeyPress(record));
       reader.held_ = true;
       reader.reading_ = false;

@@ -1,7 +1,9 @@
 // DOS paths on the host file system.
 //
 // A path is cut into its names and walked from the root ("C:" or a leading
-// separator) or from the host's current directory. Host paths built on the
+// separator; on Windows also a \\server\share, or a drive's current
+// directory for "Z:" without a separator) or from the host's current
+// directory. Host paths built on the
 // way stay relative when the DOS path was relative, so the host resolves "."
 // and ".." itself and the current directory is never asked for. The names
 // are tried exactly first, as many at once as stand so (a few stats); only
@@ -76,11 +78,18 @@ int Parse(std::string_view path, ParsedPath& parsed) {
   path = path.substr(0, path.find('\0'));
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    parsed.root = DriveRoot(path[0]);
+    // Without a separator after it, a drive names the directory the host
+    // takes it for: the root on POSIX, the drive's current one on Windows.
+    const bool fromRoot = path.size() > 2 && IsSeparator(path[2]);
+    parsed.root = fromRoot ? DriveRoot(path[0]) : DriveCurrentDirectory(path[0]);
     if (parsed.root.empty()) return kInvalidDrive;
-    // "C:" names the root whether or not a separator follows.
     parsed.rooted = true;
     path.remove_prefix(2);
+  } else if (const std::size_t share = ShareLength(path)) {
+    // A network share is a root of its own, not the current drive's.
+    parsed.root = std::string(path.substr(0, share));
+    parsed.rooted = true;
+    path.remove_prefix(share);
   }
   if (!path.empty() && IsSeparator(path.front())) parsed.rooted = true;
   parsed.trailingSeparator = !path.empty() && IsSeparator(path.back());

@@ -16,8 +16,20 @@ namespace grpaudit::dos {
 // the host has no such drive.
 std::string DriveRoot(char letter);
 
-// True when `host`, a path built from DriveRoot or "/", names the root of a
-// drive, where DOS lists no "." and "..".
+// The host path of the directory that a drive letter and ':' without a
+// separator after them name: on Windows that drive's current directory, as
+// Windows reads "Z:..\p"; on POSIX the root, DOS's rule for "C:". "" when
+// the host has no such drive.
+std::string DriveCurrentDirectory(char letter);
+
+// The length of the \\server\share (or only \\server) that begins `path`, a
+// network path on Windows, where that prefix is the root the rest of the
+// path starts from; 0 for any other path, and always on POSIX, where a
+// leading "\\" is the root.
+std::size_t ShareLength(std::string_view path);
+
+// True when `host`, a path built from DriveRoot, a share's prefix or "/",
+// names the root of a drive or of a share, where DOS lists no "." and "..".
 bool IsDriveRoot(std::string_view host);
 
 // A host directory (as Platform::CurrentDirectory gives it) without its
@@ -29,6 +41,11 @@ std::string_view WithoutDrive(std::string_view host, std::int16_t& drive);
 // list, as it ended DOS's search. Windows: split at ';' outside double
 // quotes, the quotes taken off, and empty elements skipped.
 std::vector<std::string> PathElements(std::string_view path);
+
+// True when a relative directory of PATH is read from the current directory,
+// as Windows reads it; false on POSIX, where one is taken below the root, as
+// DOS took a directory without a drive.
+bool RelativePathFromCurrentDirectory();
 
 // True when the system takes `path` as it stands, past every rule of DOS
 // paths: on Windows a path that starts with \\?\ or \\.\; never on POSIX.

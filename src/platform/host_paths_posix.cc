@@ -7,6 +7,11 @@ namespace grpaudit::dos {
 // The whole host file system is drive C, number 3.
 std::string DriveRoot(char letter) { return letter == 'C' || letter == 'c' ? "/" : ""; }
 
+// "C:" names the root whatever follows, as DOS's rule has it.
+std::string DriveCurrentDirectory(char letter) { return DriveRoot(letter); }
+
+std::size_t ShareLength(std::string_view /*path*/) { return 0; }
+
 bool IsDriveRoot(std::string_view host) { return host == "/"; }
 
 std::string_view WithoutDrive(std::string_view host, std::int16_t& drive) {
@@ -24,6 +29,8 @@ std::vector<std::string> PathElements(std::string_view path) {
   }
   return elements;
 }
+
+bool RelativePathFromCurrentDirectory() { return false; }
 
 bool IsSystemPath(std::string_view /*path*/) { return false; }
 

@@ -22,8 +22,33 @@ std::string DriveRoot(char letter) {
   return std::string{letter, ':', '/'};
 }
 
+// "Z:." is the drive's current directory to Windows, which keeps one for
+// each drive; the names after it are joined with a separator.
+std::string DriveCurrentDirectory(char letter) {
+  std::string root = DriveRoot(letter);
+  if (!root.empty()) root.back() = '.';
+  return root;
+}
+
+std::size_t ShareLength(std::string_view path) {
+  if (path.size() < 3 || !IsSeparator(path[0]) || !IsSeparator(path[1]) || IsSeparator(path[2]) ||
+      IsSystemPath(path)) {
+    return 0;
+  }
+  // The server's name, then the share's.
+  std::size_t end = 2;
+  for (int name = 0; name < 2 && end < path.size(); ++name) {
+    if (name > 0) ++end;  // the separator between them
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+  }
+  return end;
+}
+
 bool IsDriveRoot(std::string_view host) {
   if (host.size() == 1 && IsSeparator(host[0])) return true;
+  if (const std::size_t share = ShareLength(host)) {
+    return host.size() == share || (host.size() == share + 1 && IsSeparator(host.back()));
+  }
   return HasDrive(host) && (host.size() == 2 || (host.size() == 3 && IsSeparator(host[2])));
 }
 
@@ -55,6 +80,8 @@ std::vector<std::string> PathElements(std::string_view path) {
   }
   return elements;
 }
+
+bool RelativePathFromCurrentDirectory() { return true; }
 
 bool IsSystemPath(std::string_view path) {
   return path.size() >= 4 && path[0] == '\\' && path[1] == '\\' &&

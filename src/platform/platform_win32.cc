@@ -295,9 +295,16 @@ class Win32Platform final : public Platform {
     }
   }
 
-  // A console is no log here: its input is not opened by a path the way a
-  // file is.
-  bool ReadsReturnAtOnce(int /*fd*/) override { return false; }
+  // A console opened as the log (CON, CONIN$, con.log) is the console the
+  // screen draws on and reads keys from, for a process has only one: the
+  // scan would wait on what is typed, unechoed, and swallow it. So it counts
+  // as the screen's own terminal, in whatever mode, and is refused.
+  bool ReadsReturnAtOnce(int fd) override {
+    HANDLE h = Find(fd);
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
+           ::GetConsoleMode(h, &mode) != 0;
+  }
 
   int Seek(int fd, std::int64_t position) override {
     HANDLE h = Find(fd);

@@ -3,7 +3,8 @@
 // not doubled; and a PATH element is a host path such as /usr/local/wc, which
 // already names the root, so it gets only the drive ("C:/usr/local/wc\")
 // instead of "C:\" in front. A relative PATH element is taken below the root,
-// as DOS takes one without a drive. The directory texts found through the
+// as DOS takes one without a drive; on Windows it is read from the current
+// directory, as Windows reads it. The directory texts found through the
 // current directory or PATH keep the host's case, where DOS would give them
 // upper-cased: on a file system that tells case apart, the upper-cased text
 // names another directory when one differs only in case (with another
@@ -37,10 +38,16 @@ std::int16_t Count(dos::Platform& platform, const std::string& path) {
 std::string DirectoryText(const std::string& buffer) { return buffer.substr(0, buffer.find('\0')); }
 
 // Gives a directory text without a drive the current drive, so that it
-// names a directory from the root; a system path (\\?\) is left alone.
-std::string WithDrive(const std::string& directory, std::int16_t drive) {
-  if (dos::IsSystemPath(directory)) return directory;
+// names a directory from the root; a system path (\\?\) and a network share
+// are left alone, and so is a relative PATH element where the host reads it
+// from the current directory (`fromPath`).
+std::string WithDrive(const std::string& directory, std::int16_t drive, bool fromPath) {
+  if (dos::IsSystemPath(directory) || dos::ShareLength(directory) > 0) return directory;
   if (directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2])) return directory;
+  if (fromPath && dos::RelativePathFromCurrentDirectory() && !directory.empty() &&
+      !IsSeparator(directory.front())) {
+    return directory;
+  }
   std::string prefix{static_cast<char>(drive + 64), ':'};
   if (directory.empty() || !IsSeparator(directory.front())) prefix.push_back('\\');
   return prefix + directory;
@@ -62,14 +69,15 @@ std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) 
   std::string searchDir(room, ' ');
   std::int16_t function = kCurrentDirectoryFunction, drive = 0, attribute = 0, status = 0;
   services.CurrentDirectory(function, drive, searchDir, status);
-  if (Count(platform, kMakewild) == 0) {
+  const bool fromPath = Count(platform, kMakewild) == 0;
+  if (fromPath) {
     searchDir.assign(room, ' ');
     std::string name = std::string(kMakewild) + '\0';
     services.SearchPath(name, attribute, searchDir, status);
   }
   if (AllBlanks(searchDir)) throw Failure::Explained(notFound, status);
 
-  std::string directory = WithDrive(DirectoryText(searchDir), drive);
+  std::string directory = WithDrive(DirectoryText(searchDir), drive, fromPath);
   if (!IsSeparator(directory.back())) directory.push_back('\\');
   std::string path = directory + kMakewild;
   if (Count(platform, path) < 1) throw Failure::Explained(notFound, status);
