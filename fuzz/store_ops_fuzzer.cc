@@ -26,6 +26,7 @@ namespace grpaudit::fuzz {
 namespace {
 
 using testing::BlockBytes;
+using testing::ChunkEnds;
 using testing::ChunkFacts;
 using testing::LayoutHolds;
 using testing::StoredValue;
@@ -198,6 +199,9 @@ bool RoomAfterCompaction(int number, std::int16_t index, std::size_t needed) {
   LayoutHolds(stores[number], &chunks);
   std::vector<std::int64_t> room;
   for (const ChunkFacts& c : chunks) room.push_back(static_cast<std::int64_t>(c.endOffset) - 10);
+  // The chunks that no put has reached yet are laid out, empty, when one does.
+  const std::vector<unsigned> ends = ChunkEnds(stores[number]);
+  for (std::size_t n = chunks.size(); n < ends.size(); ++n) room.push_back(ends[n] - 10);
   const std::span<const std::uint8_t> block = BlockBytes(stores[number]);
   for (const auto& [element, value] : model[number].values) {
     if (element == index) continue;

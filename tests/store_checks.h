@@ -104,6 +104,17 @@ inline ::testing::AssertionResult LayoutHolds(const StringStore& store,
   return ::testing::AssertionFailure() << faults.str();
 }
 
+// The endOffset of every chunk that the heap of `store` is cut into, from
+// the block's size alone: the chain links the first of them, laid out as
+// the puts reach them.
+inline std::vector<unsigned> ChunkEnds(const StringStore& store) {
+  const store::StoreSlot& s = store.Slot();
+  const std::size_t heap = s.blockUnits * store::kParagraph - s.heapStart;
+  std::vector<unsigned> ends(heap / 65536, 65535u);
+  if (heap % 65536 != 0) ends.push_back(static_cast<unsigned>(heap % 65536));
+  return ends;
+}
+
 inline unsigned TotalFree(const std::vector<ChunkFacts>& chunks) {
   unsigned total = 0;
   for (const ChunkFacts& c : chunks) total += c.freeBytes;

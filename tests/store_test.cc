@@ -12,6 +12,7 @@ namespace grpaudit {
 namespace {
 
 using testing::BlockBytes;
+using testing::ChunkEnds;
 using testing::ChunkFacts;
 using testing::LayoutHolds;
 using testing::SetUpStore;
@@ -56,6 +57,8 @@ TEST(StoreControlTest, ChecksInOrderAndRejectsBudgetsItCannotHandle) {
   }
 }
 
+// The budget counts every chunk; the chain holds the first, and each next
+// one is laid out when the puts reach it.
 TEST(StoreControlTest, SetUpLaysOutTheNewsgroupStore) {
   StringStore store;
   std::int32_t freeBytes = 0;
@@ -64,23 +67,40 @@ TEST(StoreControlTest, SetUpLaysOutTheNewsgroupStore) {
   EXPECT_EQ(s.blockUnits, 65535);
   EXPECT_EQ(s.slotCount, 5001);
   EXPECT_EQ(s.heapStart, 25264u);
+  EXPECT_EQ(freeBytes, 15 * 65525 + 40246);  // 15 full chunks and a rest of 40,256 bytes
   std::vector<ChunkFacts> chunks;
   ASSERT_TRUE(LayoutHolds(store, &chunks));
-  ASSERT_EQ(chunks.size(), 16u);  // 15 full chunks and a rest of 40,256 bytes
+  ASSERT_EQ(chunks.size(), 1u);
+  EXPECT_EQ(chunks[0].endOffset, 65535u);
+  EXPECT_EQ(chunks[0].freeBytes, 65525u);
+  const std::uint8_t* b = BlockBytes(store).data();
+  for (std::size_t i = 0; i < 25262; ++i) ASSERT_EQ(b[i], 0) << i;
+
+  // A value of the longest length fills a chunk: each one lays out the next.
+  const std::string longest(kLongestElement, 'x');
+  for (std::int16_t e = 1; e <= 15; ++e) ASSERT_EQ(StorePut(store, e, longest), 0) << e;
+  chunks.clear();
+  ASSERT_TRUE(LayoutHolds(store, &chunks));
+  ASSERT_EQ(chunks.size(), 15u);
+  EXPECT_EQ(StorePut(store, 16, longest), 10);  // the rest is too small for it
+  chunks.clear();
+  ASSERT_TRUE(LayoutHolds(store, &chunks));
+  ASSERT_EQ(chunks.size(), 16u);
   for (int n = 0; n < 15; ++n) {
     EXPECT_EQ(chunks[n].endOffset, 65535u);
-    EXPECT_EQ(chunks[n].freeBytes, 65525u);
+    EXPECT_EQ(chunks[n].freeBytes, 1u);
   }
   EXPECT_EQ(chunks[15].endOffset, 40256u);
   EXPECT_EQ(chunks[15].freeBytes, 40246u);
-  EXPECT_EQ(freeBytes, 15 * 65525 + 40246);
-  EXPECT_EQ(TotalFree(chunks), static_cast<unsigned>(freeBytes));
+  EXPECT_EQ(TotalFree(chunks) + 15 * (kLongestElement + 3), static_cast<unsigned>(freeBytes));
+  ASSERT_EQ(StorePut(store, 16, std::string(40242, 'y')), 0);
+  EXPECT_EQ(StoredValue(store, 16), std::string(40242, 'y'));
   // The chain's back links: the first names the block's start.
-  const std::uint8_t* b = BlockBytes(store).data();
   EXPECT_EQ(b[s.heapStart + 6] | b[s.heapStart + 7] << 8, 0);
-  const std::size_t second = s.heapStart + 65536;
-  EXPECT_EQ((b[second + 6] | b[second + 7] << 8) * 16u, s.heapStart);
-  for (std::size_t i = 0; i < 25262; ++i) ASSERT_EQ(b[i], 0) << i;
+  for (std::size_t n = 1; n < 16; ++n) {
+    const std::size_t chunk = s.heapStart + n * 65536;
+    EXPECT_EQ((b[chunk + 6] | b[chunk + 7] << 8) * 16u, chunk - 65536) << n;
+  }
 }
 
 TEST(StoreControlTest, ReleaseGivesBackTheBlock) {
@@ -195,8 +215,7 @@ TEST(StoreModelTest, RandomOperationsMatchAMap) {
     std::int32_t initialFree = 0;
     ASSERT_EQ(SetUpStore(store, HeapStart(config.count) + config.heap, config.count, &initialFree),
               0);
-    std::vector<ChunkFacts> initial;
-    ASSERT_TRUE(LayoutHolds(store, &initial));
+    const std::vector<unsigned> ends = ChunkEnds(store);
 
     std::map<std::int16_t, std::string> model;
     int failures = 0, compactions = 0;
@@ -211,8 +230,11 @@ TEST(StoreModelTest, RandomOperationsMatchAMap) {
 
       std::vector<ChunkFacts> before;
       ASSERT_TRUE(LayoutHolds(store, &before));
+      // A chunk not laid out yet is empty.
       unsigned mostFree = 0;
       for (const ChunkFacts& c : before) mostFree = std::max(mostFree, c.freeBytes);
+      for (std::size_t n = before.size(); n < ends.size(); ++n)
+        mostFree = std::max(mostFree, ends[n] - 10);
 
       const std::int16_t status = StorePut(store, index, text);
       ASSERT_TRUE(status == 0 || (status == 10 && !text.empty())) << status;
@@ -226,10 +248,10 @@ TEST(StoreModelTest, RandomOperationsMatchAMap) {
 
       std::vector<ChunkFacts> after;
       ASSERT_TRUE(LayoutHolds(store, &after));
-      ASSERT_EQ(after.size(), initial.size());
-      for (std::size_t n = 0; n < after.size(); ++n) {
-        ASSERT_EQ(after[n].endOffset, initial[n].endOffset);
-      }
+      // The chain only grows, by the chunks a put reached.
+      ASSERT_GE(after.size(), before.size());
+      ASSERT_LE(after.size(), ends.size());
+      for (std::size_t n = 0; n < after.size(); ++n) ASSERT_EQ(after[n].endOffset, ends[n]);
       for (std::int16_t i = 0; i <= config.count; ++i) {
         const auto it = model.find(i);
         const std::string expected = it == model.end() ? "" : it->second;

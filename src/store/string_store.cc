@@ -33,6 +33,30 @@ void ReleaseBlock(StoreSlot& slot) {
   slot = StoreSlot{};
 }
 
+// Writes the header of the first chunk not laid out yet and links it to
+// the one before it; returns it. Chunks are laid out as the puts reach them,
+// in order, so that a store that holds little touches little of its block:
+// a chunk not laid out yet is empty, and comes after every laid-out one, so
+// first fit and compaction find what they would have found had all been
+// laid out at set-up.
+std::uint8_t* LayOutNextChunk(StoreSlot& slot) {
+  const BlockView view = slot.View();
+  const std::size_t n = slot.chunksLaidOut++;
+  const std::size_t heapSize = slot.blockUnits * store::kParagraph - slot.heapStart;
+  const std::size_t size = std::min(heapSize - n * store::kChunkSize, store::kChunkSize);
+  const auto end = size == store::kChunkSize ? store::kFullChunkEnd
+                                             : static_cast<std::uint16_t>(size);
+  std::uint8_t* chunk = view.Chunk(n);
+  store::StoreWord(chunk + store::kEndOffsetField, end);
+  store::StoreWord(chunk + store::kFreeBytesField,
+                   static_cast<std::uint16_t>(end - store::kChunkHeaderSize));
+  store::StoreWord(chunk + store::kNextChunkField, 0);
+  store::StoreWord(chunk + store::kPreviousChunkField, n == 0 ? 0 : view.LinkTo(n - 1));
+  chunk[store::kReleasedFlagField] = 0;
+  if (n > 0) store::StoreWord(view.Chunk(n - 1) + store::kNextChunkField, view.LinkTo(n));
+  return chunk;
+}
+
 // Function 1 on `slot`; returns the status, and on success the heap's free
 // bytes. A slot that is already set up is released first, so a second set-up
 // replaces the store.
@@ -63,22 +87,14 @@ StoreControlResult SetUp(StoreSlot& slot, std::int32_t budget, std::int16_t coun
   if (heapSize < store::kChunkHeaderSize) return {7};
 
   slot.heapStart = heapStart;
-  const BlockView view = slot.View();
   const std::size_t fullChunks = heapSize / store::kChunkSize;
   const std::size_t rest = heapSize % store::kChunkSize;
-  const std::size_t chunks = fullChunks + (rest > 0 ? 1 : 0);
-  std::int32_t freeTotal = 0;
-  for (std::size_t n = 0; n < chunks; ++n) {
-    std::uint8_t* chunk = view.Chunk(n);
-    const auto end = n < fullChunks ? store::kFullChunkEnd : static_cast<std::uint16_t>(rest);
-    const auto free = static_cast<std::uint16_t>(end - store::kChunkHeaderSize);
-    store::StoreWord(chunk + store::kEndOffsetField, end);
-    store::StoreWord(chunk + store::kFreeBytesField, free);
-    store::StoreWord(chunk + store::kNextChunkField, n + 1 < chunks ? view.LinkTo(n + 1) : 0);
-    store::StoreWord(chunk + store::kPreviousChunkField, n == 0 ? 0 : view.LinkTo(n - 1));
-    chunk[store::kReleasedFlagField] = 0;
-    freeTotal += free;
-  }
+  slot.chunkCount = static_cast<std::uint16_t>(fullChunks + (rest > 0 ? 1 : 0));
+  slot.chunksLaidOut = 0;
+  LayOutNextChunk(slot);
+  const auto freeTotal = static_cast<std::int32_t>(
+      fullChunks * (store::kFullChunkEnd - store::kChunkHeaderSize) +
+      (rest > 0 ? rest - store::kChunkHeaderSize : 0));
   slot.slotCount = static_cast<std::uint16_t>(slotCount);
   return {0, freeTotal};
 }
@@ -167,8 +183,13 @@ std::int16_t StorePut(StringStore& store, std::int16_t index, std::string_view t
   if (text.empty()) return 0;
 
   const std::size_t needed = text.size() + store::kRecordHeaderSize;
+  StoreSlot& slot = store.slot_;
   std::uint8_t* chunk = view.Chunk(0);
   while (chunk != nullptr && FreeBytes(chunk) <= needed) chunk = NextChunk(view, chunk);
+  while (chunk == nullptr && slot.chunksLaidOut < slot.chunkCount) {
+    chunk = LayOutNextChunk(slot);
+    if (FreeBytes(chunk) <= needed) chunk = nullptr;
+  }
   if (chunk == nullptr) chunk = Compact(view, needed);
   if (chunk == nullptr) return 10;
   PlaceRecord(view, chunk, element, text);
