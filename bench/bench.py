@@ -34,7 +34,9 @@ one run, alternating:
     normal-5x  the normal log five times over
 
 Everything runs pinned to one core (--core, default the last one this
-process may use), as under taskset -c. The timed commands are started
+process may use), as under taskset -c, the benchmark itself too (it drains
+the full screen's terminal), but for the cat that writes the named pipe,
+which stands for the program writing the log and runs on the other cores. The timed commands are started
 directly (posix_spawn), so that no launcher's own start-up is counted: on an empty log that would be a third
 of grep's time. Each row gives the wall time and the CPU time (user + sys of
 the whole process and of the processes it waited for, from wait4) of each
@@ -235,13 +237,21 @@ class Launcher:
         self.peak_file = peak_file
         self.sigdef = (signal.SIGPIPE, signal.SIGXFSZ)
 
-    def spawn(self, argv, env, **options):
-        """Returns (pid, start time)."""
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, env, setsigdef=self.sigdef, **options)
+    def spawn(self, argv, env, elsewhere=None, **options):
+        """Returns (pid, start time). With `elsewhere`, a set of cores, the
+        command runs there rather than on this process's core."""
+        here = os.sched_getaffinity(0)
+        if elsewhere:
+            os.sched_setaffinity(0, elsewhere)
+        try:
+            start = time.perf_counter()
+            pid = os.posix_spawn(argv[0], argv, env, setsigdef=self.sigdef, **options)
+        finally:
+            if elsewhere:
+                os.sched_setaffinity(0, here)
         return pid, start
 
-    def start(self, argv, env, stdout=None, terminal=False, memory=False):
+    def start(self, argv, env, stdout=None, terminal=False, memory=False, elsewhere=None):
         """Returns (pid, the terminal's master side or None, start time)."""
         if memory:
             argv = [TIME, "-f", "%M", "-o", self.peak_file] + argv
@@ -263,7 +273,7 @@ class Launcher:
             actions.append((os.POSIX_SPAWN_DUP2, stdout, 1))
         else:
             actions.append((os.POSIX_SPAWN_DUP2, 0, 1))
-        pid, start = self.spawn(argv, env, file_actions=actions)
+        pid, start = self.spawn(argv, env, elsewhere, file_actions=actions)
         return pid, None, start
 
     def finish(self, pid, start, name, memory, allowed=(0,)):
@@ -441,6 +451,7 @@ def main():
         parser.error("--core %d is not one this process may use" % args.core)
     # Everything runs on the one core, as under taskset -c: the commands
     # inherit it, and the benchmark that waits for them wakes where they ran.
+    all_cores = os.sched_getaffinity(0)
     os.sched_setaffinity(0, {args.core})
 
     binary = os.path.abspath(args.binary)
@@ -458,13 +469,13 @@ def main():
     here_before = os.getcwd()
     try:
         floor, read_size = build_floor(here, scratch)
-        return measure(args, binary, logs, size, scratch, floor, read_size)
+        return measure(args, binary, logs, size, scratch, floor, read_size, all_cores)
     finally:
         os.chdir(here_before)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
-def measure(args, binary, logs, size, scratch, floor, read_size):
+def measure(args, binary, logs, size, scratch, floor, read_size, all_cores):
     workdir = os.path.join(scratch, "run")  # where grpaudit runs: MAKEWILD.DAT and the report
     os.mkdir(workdir)
     write_makewild(workdir)
@@ -475,6 +486,7 @@ def measure(args, binary, logs, size, scratch, floor, read_size):
     os.mkdir(os.path.dirname(fifo))
     os.mkfifo(fifo)
     launcher = Launcher(os.path.join(scratch, "peak"))
+    other_cores = (all_cores - {args.core}) or all_cores
     floor_dir = os.path.join(scratch, "floor")  # where the floor writes its file
     os.mkdir(floor_dir)
     report_sizes = {}  # grpaudit's report of each log, which the floor writes as much as
@@ -579,7 +591,10 @@ def measure(args, binary, logs, size, scratch, floor, read_size):
                     time.sleep(0.0005)
             os.set_blocking(writer, True)
             try:
-                cat, _, _ = launcher.start(["/bin/cat", logs[kind]], shell_env, stdout=writer)
+                # The writer stands for the program that writes the log: it
+                # runs on the other cores.
+                cat, _, _ = launcher.start(["/bin/cat", logs[kind]], shell_env, stdout=writer,
+                                           elsewhere=other_cores)
             finally:
                 os.close(writer)
             result = launcher.finish(pid, start, "%s (pipe, %s)" % (reader[0], kind), memory)
