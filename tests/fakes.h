@@ -59,6 +59,14 @@ class FakePlatform : public dos::Platform {
     After("Link", path);
     return result;
   }
+  int RemoveLeftover(const std::string& path) override {
+    if (int e = Fault("RemoveLeftover", path)) return e;
+    return real().RemoveLeftover(path);
+  }
+  int Duplicate(int fd, int& copy) override {
+    if (int e = Fault("Duplicate", "")) return e;
+    return real().Duplicate(fd, copy);
+  }
   int CreateTemporary(int& fd) override {
     if (int e = Fault("CreateTemporary", "")) return e;
     return real().CreateTemporary(fd);
@@ -71,6 +79,7 @@ class FakePlatform : public dos::Platform {
     return real().WaitForInput(fd, seconds, ready);
   }
   bool ReadsReturnAtOnce(int fd) override { return real().ReadsReturnAtOnce(fd); }
+  bool IsOutputTerminal(int fd) override { return real().IsOutputTerminal(fd); }
   int Seek(int fd, std::int64_t position) override {
     if (int e = Fault("Seek", "")) return e;
     return real().Seek(fd, position);

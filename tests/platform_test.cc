@@ -138,8 +138,6 @@ TEST(PlatformTest, OpenRegularRefusesAtOnceWhatIsNotAFile) {
   ::close(writer);
 }
 
-// A tree deeper than the host's longest path: every call by path reaches
-// into it.
 // A log through a pipe: the writer and the scan take turns at every
 // buffer's worth, so the open asks for the largest buffer the host allows.
 TEST(PlatformTest, APipeOpenedForReadingGetsALargerBuffer) {
@@ -159,6 +157,8 @@ TEST(PlatformTest, APipeOpenedForReadingGetsALargerBuffer) {
   ::close(writer);
 }
 
+// A tree deeper than the host's longest path: every call by path reaches
+// into it.
 TEST(PlatformTest, PathsLongerThanTheHostTakesAtOnce) {
   TempTree tree;
   const std::string step(250, 's');
@@ -199,6 +199,54 @@ TEST(PlatformTest, PathsLongerThanTheHostTakesAtOnce) {
   EXPECT_EQ(host.Close(fd), 0);
   EXPECT_EQ(host.Remove(moved), 0);
   EXPECT_EQ(host.IsDirectory(moved, isDirectory), ENOENT);
+}
+
+// What a killed run left goes; a file of a run at work (held from its
+// creation, through a second descriptor, named late or not at all), another
+// user's file, and what is no regular file stay, and nothing of them is
+// opened in a way that waits.
+TEST(PlatformTest, RemoveLeftoverTakesOnlyAnUnheldFileOfItsUser) {
+  TempTree tree;
+  Platform& host = SystemPlatform();
+  auto path = [&](const std::string& name) { return (tree.Root() / name).string(); };
+  tree.File("LEFT", "killed");
+  EXPECT_EQ(host.RemoveLeftover(path("LEFT")), 0);
+  EXPECT_FALSE(fs::exists(path("LEFT")));
+  EXPECT_EQ(host.RemoveLeftover(path("LEFT")), ENOENT);
+
+  int fd = -1, copy = -1;
+  ASSERT_EQ(host.CreateNew(path("HELD"), 0600, fd), 0);
+  EXPECT_EQ(host.RemoveLeftover(path("HELD")), EWOULDBLOCK);
+  ASSERT_EQ(host.Duplicate(fd, copy), 0);
+  EXPECT_EQ(host.Close(fd), 0);
+  EXPECT_EQ(host.RemoveLeftover(path("HELD")), EWOULDBLOCK);
+  EXPECT_EQ(host.Close(copy), 0);
+  EXPECT_EQ(host.RemoveLeftover(path("HELD")), 0);
+
+  if (host.CreateUnnamed(tree.Root().string(), 0600, fd) == 0) {
+    ASSERT_EQ(host.Link(fd, path("LINKED")), 0);
+    EXPECT_EQ(host.RemoveLeftover(path("LINKED")), EWOULDBLOCK);
+    EXPECT_EQ(host.Close(fd), 0);
+    EXPECT_EQ(host.RemoveLeftover(path("LINKED")), 0);
+  }
+
+  ASSERT_EQ(::mkfifo(path("PIPE").c_str(), 0600), 0);
+  tree.File("FILE", "someone's");
+  fs::create_symlink(path("FILE"), path("SYMLINK"));
+  tree.Dir("DIR");
+  std::vector<std::string> kept = {"PIPE", "SYMLINK", "DIR"};
+  if (::geteuid() == 0) {
+    tree.File("OTHERS", "another user's");
+    ASSERT_EQ(::chown(path("OTHERS").c_str(), 65534, 65534), 0);
+    kept.push_back("OTHERS");
+  }
+  for (const std::string& name : kept) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.RemoveLeftover(path(name)), EPERM) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(path(name)))) << name;
+  }
+  EXPECT_EQ(tree.Read("FILE"), "someone's");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "report/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,15 +154,27 @@ TEST_P(ReplacingFileTest, NoNumberOfLeftoversStopsARun) {
 }
 
 // What killed runs left under a fresh name goes with the next run that
-// finds no other at work; names that only look alike stay.
+// finds no other at work; names that only look alike stay, and so does what
+// has such a name but is no regular file of this user (a pipe, a link, a
+// directory, another user's backup in a shared directory).
 TEST_P(ReplacingFileTest, LeftoversOfKilledRunsAreRemoved) {
   const std::vector<std::string> leftovers = {".GRPAUDIT.RPT.AbCdEfGh0123",
                                               ".GRPAUDIT.RPT.ZZZZZZZZZZZZ"};
-  const std::vector<std::string> kept = {
-      ".GRPAUDIT.RPT.tmp1",         ".GRPAUDIT.RPT.AbCdEfGh012", ".GRPAUDIT.RPT.AbCdEfGh01234",
-      ".GRPAUDIT.RPT.AbCdEfGh-123", ".OTHER.RPT.AbCdEfGh0123",   "GRPAUDIT.RPT.AbCdEfGh0123"};
+  std::vector<std::string> kept = {".GRPAUDIT.RPT.tmp1",          ".GRPAUDIT.RPT.AbCdEfGh012",
+                                   ".GRPAUDIT.RPT.AbCdEfGh01234", ".GRPAUDIT.RPT.AbCdEfGh-123",
+                                   ".OTHER.RPT.AbCdEfGh0123",     "GRPAUDIT.RPT.AbCdEfGh0123"};
   for (const std::string& name : leftovers) tree.File(name, "killed");
   for (const std::string& name : kept) tree.File(name, "someone's");
+  ASSERT_EQ(::mkfifo(".GRPAUDIT.RPT.PIPE00000000", 0600), 0);
+  fs::create_symlink(kept[0], ".GRPAUDIT.RPT.LINK00000000");
+  tree.Dir(".GRPAUDIT.RPT.DIR000000000");
+  kept.insert(kept.end(), {".GRPAUDIT.RPT.PIPE00000000", ".GRPAUDIT.RPT.LINK00000000",
+                           ".GRPAUDIT.RPT.DIR000000000"});
+  if (::geteuid() == 0) {
+    tree.File(".GRPAUDIT.RPT.202612241530", "another user's backup");
+    ASSERT_EQ(::chown(".GRPAUDIT.RPT.202612241530", 65534, 65534), 0);
+    kept.push_back(".GRPAUDIT.RPT.202612241530");
+  }
   tree.File(kTarget, kEarlier);
   EXPECT_EQ(Replace(platform, kNew), 0);
   EXPECT_EQ(tree.Read(kTarget), kNew);
@@ -189,6 +203,54 @@ TEST_P(ReplacingFileTest, ALiveRunsFileIsNeverRemoved) {
   EXPECT_EQ(tree.Read(kTarget), kEarlier + kNew);
   EXPECT_EQ(Replace(platform, kNew), 0);
   EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+}
+
+// A run that could not lock the directory (it may not read it) keeps its
+// file, whatever other runs do meanwhile: before each of its steps another
+// run replaces the target and so looks for leftovers.
+TEST_P(ReplacingFileTest, ARunWithoutTheDirectoryLockKeepsItsFile) {
+  tree.File(kTarget, kEarlier);
+  FakePlatform other;
+  other.fault = [this](std::string_view op, const std::string&) {
+    return kind == Kind::kNamed && op == "CreateUnnamed" ? EOPNOTSUPP : 0;
+  };
+  std::vector<std::string> steps;
+  platform.fault = [&](std::string_view op, const std::string&) {
+    if (op == "LockDirectory") return EACCES;
+    if (kind == Kind::kNamed && op == "CreateUnnamed") return EOPNOTSUPP;
+    // Up to the rename, which the other run would then undo.
+    if (std::find(steps.begin(), steps.end(), "Rename") != steps.end()) return 0;
+    steps.emplace_back(op);
+    EXPECT_EQ(Replace(other, kEarlier), 0) << op;
+    return 0;
+  };
+  EXPECT_EQ(Replace(platform, kNew), 0);
+  EXPECT_EQ(tree.Read(kTarget), kNew);
+  EXPECT_EQ(steps.back(), "Rename");
+  platform.fault = nullptr;
+  EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+}
+
+// Another process holding a lock on the directory (`flock -x .`) holds no
+// run: it goes on without the shared lock at once and, not alone there,
+// removes nothing.
+TEST_P(ReplacingFileTest, NoRunWaitsForAnotherLockOnTheDirectory) {
+  tree.File(kTarget, kEarlier);
+  tree.File(".GRPAUDIT.RPT.AAAAAAAAAAAA", "killed, or a file of a run that may not lock");
+  for (const int lock : {LOCK_EX, LOCK_SH}) {
+    const int held = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, lock), 0);
+    EXPECT_EXIT(
+        {
+          ::alarm(5);
+          ::_exit(Replace(platform, kNew));
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::close(held);
+    EXPECT_EQ(tree.Read(kTarget), kNew);
+    EXPECT_TRUE(fs::exists(".GRPAUDIT.RPT.AAAAAAAAAAAA"));
+    tree.File(kTarget, kEarlier);
+  }
 }
 
 TEST_P(ReplacingFileTest, AFailureLeavesTheEarlierFileAndNothingElse) {

@@ -50,12 +50,24 @@ class Platform {
   // (a named pipe, a device, a directory) is refused with EACCES at once.
   virtual int OpenRegular(const std::string& path, int& fd) = 0;
   // Creates a new file for writing with `mode` less the umask. Never opens
-  // what is there already, not even a link to nowhere: that is EEXIST.
+  // what is there already, not even a link to nowhere: that is EEXIST. The
+  // file is held while a descriptor of it is open, so RemoveLeftover leaves
+  // it alone; EEXIST too when such a removal took the new name in the moment
+  // before the hold.
   virtual int CreateNew(const std::string& path, unsigned mode, int& fd) = 0;
   // Creates a file for writing that has no name yet, in `directory`, with
   // `mode` less the umask; it vanishes when closed unless Link names it.
-  // EOPNOTSUPP when the file system has no such files.
+  // Held as CreateNew's. EOPNOTSUPP when the file system has no such files.
   virtual int CreateUnnamed(const std::string& directory, unsigned mode, int& fd) = 0;
+  // Removes `path` only when it is what a killed run left: a regular file
+  // of this process's user that nothing holds (CreateNew). Anything else
+  // stays as it is, unopened unless it is such a file: EPERM for another
+  // user's file or what is no regular file, EWOULDBLOCK for a held one.
+  // EOPNOTSUPP where files cannot be told so.
+  virtual int RemoveLeftover(const std::string& path) = 0;
+  // A second descriptor of the open file `fd`: a file stays held until both
+  // are closed. EOPNOTSUPP where the host has none.
+  virtual int Duplicate(int fd, int& copy) = 0;
   // Gives the unnamed file `fd` the name `path`; EEXIST when that is taken.
   virtual int Link(int fd, const std::string& path) = 0;
   // Creates an anonymous file for reading and writing, in $TMPDIR or /tmp,
@@ -72,6 +84,9 @@ class Platform {
   // nothing when no key is waiting, as the full screen's keyboard mode does:
   // such an empty read is no end of input.
   virtual bool ReadsReturnAtOnce(int fd) = 0;
+  // Whether `fd` is the terminal that standard output writes to, by
+  // whatever name it was opened (/dev/tty, /dev/stdout, /dev/pts/N, ...).
+  virtual bool IsOutputTerminal(int fd) = 0;
   virtual int Seek(int fd, std::int64_t position) = 0;
   // Writes all `size` bytes or fails: a short write is continued, so a full
   // disk or a file-size limit shows as the error of the write after it. A
@@ -91,9 +106,10 @@ class Platform {
   virtual int Adopt(int fd, const FileOwnership& wanted) = 0;
 
   // Locks `directory` for this process until Close(fd): shared locks go
-  // together, an exclusive one stands alone. A shared lock waits while an
-  // exclusive one is held; an exclusive one never waits and is EWOULDBLOCK
-  // while any other is held. EOPNOTSUPP where the host has no such locks.
+  // together, an exclusive one stands alone. Neither ever waits: anyone who
+  // may read the directory can lock it. A shared lock is EWOULDBLOCK while
+  // an exclusive one is held, an exclusive one while any other is held.
+  // EOPNOTSUPP where the host has no such locks.
   virtual int LockDirectory(const std::string& directory, bool exclusive, int& fd) = 0;
 
   // Directories.

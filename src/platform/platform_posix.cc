@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,6 +93,31 @@ class At {
 
 int Result(int value) { return value < 0 ? LastError() : 0; }
 
+// A run holds its own new file with an exclusive flock for as long as the
+// file is open; RemoveLeftover takes a shared one, never waiting, so it
+// gets only a file whose run is gone. Where the file system has no flock,
+// neither lock is had, and so nothing is removed.
+int Lock(int fd, int operation) {
+  while (::flock(fd, operation | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? EWOULDBLOCK : LastError();
+  }
+  return 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name `at` gives is, itself and not through a link, the file
+// open at `fd`.
+bool Names(const At& at, int fd) {
+  struct stat named {
+  }, opened{};
+  return ::fstatat(at.Directory(), at.Name(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &opened) == 0 && SameFile(named, opened);
+}
+
 class PosixPlatform final : public Platform {
  public:
   int OpenRead(const std::string& path, int& fd) override {
@@ -140,7 +166,20 @@ class PosixPlatform final : public Platform {
     // O_EXCL never follows a link, so nothing that is there is ever opened.
     fd = ::openat(at.Directory(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                   static_cast<mode_t>(mode));
-    return fd < 0 ? LastError() : 0;
+    if (fd < 0) return LastError();
+    // No file can be made already held: between the creation and the hold
+    // another run's RemoveLeftover may open it, hold it and remove it. Then
+    // either this hold fails, or the name is no longer this file; the name is
+    // given up either way (if it was not removed, it is a leftover for the
+    // next run) and the caller takes a fresh one. Once held, the file and
+    // its name are safe.
+    const int held = Lock(fd, LOCK_EX);
+    if (held == EWOULDBLOCK || (held == 0 && !Names(at, fd))) {
+      ::close(fd);
+      fd = -1;
+      return EEXIST;
+    }
+    return 0;
   }
 
   int CreateUnnamed(const std::string& directory, unsigned mode, int& fd) override {
@@ -148,7 +187,12 @@ class PosixPlatform final : public Platform {
     if (at.Error() != 0) return at.Error();
     fd = ::openat(at.Directory(), at.Name(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                   static_cast<mode_t>(mode));
-    if (fd >= 0) return 0;
+    if (fd >= 0) {
+      // Without a name it is no one's to remove yet; held before Link gives
+      // it one, the hold then covers every moment it has a name of its own.
+      Lock(fd, LOCK_EX);
+      return 0;
+    }
     // A kernel or file system without nameless files answers one of these.
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return EOPNOTSUPP;
     return LastError();
@@ -165,6 +209,34 @@ class PosixPlatform final : public Platform {
     }
     if (errno != ENOENT) return LastError();
     return Result(::linkat(fd, "", at.Directory(), at.Name(), AT_EMPTY_PATH));
+  }
+
+  int RemoveLeftover(const std::string& path) override {
+    At at(path);
+    if (at.Error() != 0) return at.Error();
+    // Asked of the name first: another user's file, a link, a pipe or a
+    // device is never opened (an open alone may wake a pipe's writer).
+    struct stat named {};
+    if (::fstatat(at.Directory(), at.Name(), &named, AT_SYMLINK_NOFOLLOW) < 0) return LastError();
+    if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) return EPERM;
+    const int fd = ::openat(at.Directory(), at.Name(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    struct stat opened {};
+    int error = ::fstat(fd, &opened) < 0 ? LastError() : 0;
+    if (error == 0 && !SameFile(opened, named)) error = EPERM;  // replaced meanwhile
+    if (error == 0) error = Lock(fd, LOCK_SH);
+    // Held now, so no run at work has it; its name is asked once more, so
+    // what is removed is the file just looked at.
+    if (error == 0 && !Names(at, fd)) error = EPERM;
+    if (error == 0) error = Result(::unlinkat(at.Directory(), at.Name(), 0));
+    ::close(fd);
+    return error;
+  }
+
+  int Duplicate(int fd, int& copy) override {
+    copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return copy < 0 ? LastError() : 0;
   }
 
   int CreateTemporary(int& fd) override {
@@ -206,6 +278,22 @@ class PosixPlatform final : public Platform {
     termios modes{};
     if (!::isatty(fd) || ::tcgetattr(fd, &modes) != 0) return false;
     return (modes.c_lflag & ICANON) == 0 && modes.c_cc[VMIN] == 0;
+  }
+
+  bool IsOutputTerminal(int fd) override {
+    if (!::isatty(fd) || !::isatty(STDOUT_FILENO)) return false;
+    struct stat log {
+    }, output{};
+    if (::fstat(fd, &log) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+        log.st_rdev == output.st_rdev) {
+      return true;
+    }
+    // /dev/tty is a device of its own that stands for the controlling
+    // terminal; a terminal belongs to one session at most, so two that
+    // lead the same session are one.
+    pid_t logSession = 0, outputSession = 0;
+    return ::ioctl(fd, TIOCGSID, &logSession) == 0 &&
+           ::ioctl(STDOUT_FILENO, TIOCGSID, &outputSession) == 0 && logSession == outputSession;
   }
 
   int Seek(int fd, std::int64_t position) override {
@@ -281,13 +369,7 @@ class PosixPlatform final : public Platform {
     if (at.Error() != 0) return at.Error();
     fd = ::openat(at.Directory(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return LastError();
-    const int operation = exclusive ? LOCK_EX | LOCK_NB : LOCK_SH;
-    int error = 0;
-    while (::flock(fd, operation) != 0) {
-      if (errno == EINTR) continue;
-      error = errno == EWOULDBLOCK ? EWOULDBLOCK : LastError();
-      break;
-    }
+    const int error = Lock(fd, exclusive ? LOCK_EX : LOCK_SH);
     if (error != 0) {
       ::close(fd);
       fd = -1;

@@ -231,6 +231,16 @@ class Win32Platform final : public Platform {
 
   int Link(int /*fd*/, const std::string& /*path*/) override { return EOPNOTSUPP; }
 
+  // A run's file is open without FILE_SHARE_WRITE for its whole life; that
+  // is all the hold there is, and no later run removes any file (see
+  // LockDirectory), so none is told from a live one's.
+  int RemoveLeftover(const std::string& /*path*/) override { return EOPNOTSUPP; }
+
+  int Duplicate(int /*fd*/, int& copy) override {
+    copy = -1;
+    return EOPNOTSUPP;
+  }
+
   int CreateTemporary(int& fd) override {
     fd = -1;
     wchar_t directory[MAX_PATH + 1];
@@ -305,6 +315,8 @@ class Win32Platform final : public Platform {
     return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
            ::GetConsoleMode(h, &mode) != 0;
   }
+  // Every console is refused as the log above, whatever the screen.
+  bool IsOutputTerminal(int /*fd*/) override { return false; }
 
   int Seek(int fd, std::int64_t position) override {
     HANDLE h = Find(fd);

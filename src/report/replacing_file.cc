@@ -112,12 +112,14 @@ ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) platform_.Close(fd_);
+  // Removed while still open, and so held: no other run takes it meanwhile.
   if (!committed_ && !temporary_.empty()) {
     dos::FatalSignalsHeld held;
     dos::ClearPartialFile();
     platform_.Remove(temporary_);
   }
+  if (fd_ >= 0) platform_.Close(fd_);
+  if (fileHold_ >= 0) platform_.Close(fileHold_);
   if (hold_ >= 0) platform_.Close(hold_);
 }
 
@@ -125,19 +127,21 @@ void ReplacingFile::RemoveLeftovers() {
   const std::string directory = DirectoryOf(target_);
   int alone = -1;
   if (platform_.LockDirectory(directory, true, alone) == 0) {
-    // No other run is writing here, so every file with a fresh name is the
-    // leftover of a run that was killed.
+    // No other run says it is writing here. A run that could not lock the
+    // directory may still be, and another user's file may have such a name:
+    // only a file of this user that no run holds goes.
     const std::string prefix = FreshPrefix(target_);
     std::vector<dos::DirEntry> entries;
     if (platform_.ListDirectory(directory, entries) == 0) {
       for (const dos::DirEntry& entry : entries) {
-        if (IsFreshName(entry.name, prefix)) platform_.Remove(directory + entry.name);
+        if (IsFreshName(entry.name, prefix)) platform_.RemoveLeftover(directory + entry.name);
       }
     }
     platform_.Close(alone);
   }
-  // Held until the new file is in place or gone, so that no other run takes
-  // it for a leftover. Where it cannot be had, the run goes on without it.
+  // Held until the new file is in place or gone, so that no other run even
+  // looks for leftovers. Taken without waiting, as anyone who may read the
+  // directory can lock it: where it cannot be had, the run goes on without.
   if (platform_.LockDirectory(directory, false, hold_) != 0) hold_ = -1;
 }
 
@@ -154,6 +158,11 @@ void ReplacingFile::Commit() {
   if (temporary_.empty()) {
     TakeFreshName([&](const std::string& name) { return platform_.Link(fd_, name); });
   }
+  // The close comes before the rename, so that what it reports keeps the
+  // earlier file; a second descriptor keeps the file held (and no other run
+  // removes it) until the rename has taken its fresh name away. Without
+  // one, only a sweep in that moment could take the file.
+  if (platform_.Duplicate(fd_, fileHold_) != 0) fileHold_ = -1;
   const int fd = std::exchange(fd_, -1);
   if (int error = platform_.Close(fd)) Fail(error);
   dos::FatalSignalsHeld held;
@@ -162,6 +171,7 @@ void ReplacingFile::Commit() {
   // nor a file of another run that takes the old name.
   committed_ = true;
   dos::ClearPartialFile();
+  platform_.Close(std::exchange(fileHold_, -1));
 }
 
 }  // namespace grpaudit

@@ -8,10 +8,14 @@
 // target. Elsewhere the file gets a random name at once, created exclusively.
 // Either way the name is registered with the fatal-signal handler, which
 // removes it if the run is killed, and only ever a name this run created.
-// Each run holds a shared lock on the directory while its file lives; a run
-// that finds no other lock there removes the files with such names, which
-// runs that were killed (even by SIGKILL, after the name was given) left.
-// Leftovers are never opened, and no number of them can make a run fail. A replaced target's
+// The file is held (Platform::CreateNew) from its creation until it is
+// renamed or removed, and each run takes a shared lock on the directory
+// too, without waiting; a run that finds no other lock there removes the
+// files with such names that are regular files of its user and that no run
+// holds: what runs that were killed (even by SIGKILL, after the name was
+// given) left. A file of a run at work, whatever it could lock, and another
+// user's file are never touched, and no number of leftovers can make a run
+// fail. A replaced target's
 // permission bits (not its set-id and sticky bits), and its owner and group as far as the process
 // may set them, go to the new file; a new target gets 0666 less the umask.
 
@@ -54,7 +58,8 @@ class ReplacingFile {
   bool replacing_ = false;
   dos::FileOwnership earlier_;
   int fd_ = -1;
-  int hold_ = -1;  // the shared lock on the directory
+  int hold_ = -1;      // the shared lock on the directory
+  int fileHold_ = -1;  // the file's second descriptor, from its close to its rename
   bool committed_ = false;
 };
 
