@@ -219,6 +219,38 @@ TEST(TerminalAsLogTest, IsRefusedOnTheFullScreen) {
   }
 }
 
+// Standard input elsewhere leaves the terminal's modes as they were, so a
+// log that is the screen's terminal would be read as typed lines, echoed
+// over the frame, and become the report. It is refused by whatever name it
+// is opened; $1 empty stands for the terminal's own /dev/pts/N.
+TEST(TerminalAsLogTest, IsRefusedWhateverStandardInputIs) {
+  for (const char* log : {"/dev/tty", "/dev/stdout", "/dev/stderr", "/proc/self/fd/1", ""}) {
+    SCOPED_TRACE(*log == '\0' ? "/dev/pts/N" : log);
+    RunDirectory dir;
+    dir.File("GRPAUDIT.RPT", kEarlierReport);
+    PtyOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", "pts=$(tty) && exec \"$0\" \"${1:-$pts}\" </dev/null", GrpauditBinary(),
+                    log};
+    options.environment = TerminalEnvironment();
+    options.directory = dir.Name();
+    options.timeoutMs = 15000;
+    PtyInput typed;
+    typed.whenScreenShows = "Large logs may take";
+    typed.afterMs = 200;
+    typed.bytes = "* typed do(es) not exist in NEWSGROUPS.DAT\r\x04";
+    options.inputs = {typed};
+    PtyResult run = RunInPty(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.screen->Shows("the screen's own terminal"));
+    EXPECT_EQ(dir.Read("GRPAUDIT.RPT"), kEarlierReport);
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"GRPAUDIT.RPT", "MAKEWILD.DAT", "UUCP.LOG"}));
+  }
+}
+
 // A shell's loop over logs stops at Ctrl-C: bash waits for its job and goes
 // on with the loop unless the job itself died by the signal.
 TEST(SignalDuringScanTest, StopsTheShellLoopAroundTheRun) {

@@ -28,6 +28,9 @@ class Spinner {
                row <= console.Model().Rows() && column >= 1 && column <= ScreenModel::kColumns),
         step_(glyphs_.size() - 1) {}
 
+  // Whether it stands on the full screen, which draws on the terminal.
+  bool OnFullScreen() const { return console_.Screen().FullScreen(); }
+
   void Turn() {
     if (!shown_) return;
     if (++step_ >= glyphs_.size()) step_ = 0;

@@ -21,7 +21,8 @@ constexpr std::int16_t kDeviceUnavailable = 68;
 // The log, open for reading; closed when it goes.
 class OpenLog {
  public:
-  OpenLog(dos::Platform& platform, const dos::TypedPath& path) : platform_(platform) {
+  OpenLog(dos::Platform& platform, const dos::TypedPath& path, bool fullScreen)
+      : platform_(platform) {
     // DOS opens no file by a pattern; the host might, for a name that
     // really holds a '*' or '?'.
     if (path.dos.find_first_of("*?") != std::string::npos) {
@@ -33,9 +34,11 @@ class OpenLog {
     if (error == 0) error = platform.OpenRead(hostPath, fd_);
     if (error != 0) throw Failure::Platform(dos::FailureNumberForErrno(error));
     // The screen's keyboard mode makes every read of its terminal return at
-    // once, which would count as the end of the log: refused, before the
-    // earlier report could be replaced by an empty one.
-    if (platform.ReadsReturnAtOnce(fd_)) {
+    // once, which would count as the end of the log; without it (standard
+    // input elsewhere) typed lines would be echoed over the frame and become
+    // the report. Either way refused, before the earlier report could be
+    // replaced.
+    if (platform.ReadsReturnAtOnce(fd_) || (fullScreen && platform.IsOutputTerminal(fd_))) {
       platform.Close(fd_);
       fd_ = -1;
       throw Failure::Explained("Problem reading " + path.dos + ": the screen's own terminal");
@@ -62,7 +65,7 @@ ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, Strin
                    Spinner& spinner) {
   ScanResult result;
   WithFailureText("Problem reading " + logPath.dos, [&] {
-    OpenLog log(platform, logPath);
+    OpenLog log(platform, logPath, spinner.OnFullScreen());
     GroupCollection groups(store);
     LogReader reader(platform, log.fd());
     GroupListSplitter splitter(groups, spinner);
