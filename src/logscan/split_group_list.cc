@@ -13,18 +13,25 @@ namespace grpaudit {
 void GroupListSplitter::Pending(std::string_view text) { Split(text, false); }
 
 void GroupListSplitter::Counted(std::string_view text) {
+  // Most lines come whole: nothing of them was kept before, and nothing is
+  // left to reset after.
+  const bool whole = !counted_ && names_ == 0 && nameLength_ == 0;
   try {
-    if (!counted_) {
-      if (names_ != 0) Commit();
-      counted_ = true;
+    if (whole) {
+      HandOnAll(text);
+    } else {
+      if (!counted_) {
+        if (names_ != 0) Commit();
+        counted_ = true;
+      }
+      Split(text, true);
     }
-    Split(text, true);
   } catch (...) {
     spinner_.Show();  // the failing name's turn, as the error screen finds it
     throw;
   }
   spinner_.Show();
-  Reset();
+  if (!whole) Reset();
 }
 
 void GroupListSplitter::Dropped() { Reset(); }
