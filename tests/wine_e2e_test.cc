@@ -289,6 +289,49 @@ TEST(WineEndToEndTest, TheConsoleIsNoLog) {
   }
 }
 
+// True when a row of the screen after `run` holds `text`.
+bool Shows(const PtyResult& run, const std::string& text) {
+  for (int row = 1; row <= run.screen->Rows(); ++row) {
+    if (run.screen->Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Plain mode in a console (one smaller than 80 x 24, or with stdout
+// redirected) shows names in code page 437 as the full screen does, on each
+// stream that is the console: é as itself, ■ for a letter the code page
+// lacks.
+TEST(WineEndToEndTest, PlainModeInTheConsoleShowsCodePage437) {
+  RunDirectory dir;
+  dir.File("p/\u00e9.log", kRunLog);
+  dir.File("p/\u0416\u0443\u043a.log", kRunLog);
+  const struct {
+    std::string log, shown;
+  } cases[] = {
+      {"p\\\u00e9.log", "Reading P\\\u00e9.LOG"},
+      {"p\\\u0416\u0443\u043a.log", "Reading P\\\u25a0\u25a0\u25a0.LOG"},
+      {"p\\nosuch\u00e9.log", "grpaudit: no file matches p\\nosuch\u00e9.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    PtyOptions options = Options(dir, true, {c.log});
+    options.rows = 20;
+    options.columns = 70;
+    PtyResult run = RunInPty(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(Shows(run, c.shown)) << run.output;
+  }
+  // stdout into a file, stderr the console.
+  PtyOptions options = Options(dir, true, {"p\\nosuch\u00e9.log"});
+  options.args.insert(options.args.begin(), {"-c", "exec \"$0\" \"$@\" >out.txt", options.program});
+  options.program = "/bin/sh";
+  PtyResult run = RunInPty(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_TRUE(Shows(run, "grpaudit: no file matches p\\nosuch\u00e9.log")) << run.output;
+  EXPECT_NE(dir.Read("out.txt").find("GRPAUDIT Calling syntax example:"), std::string::npos);
+}
+
 // A log and a MAKEWILD.DAT deeper than 260 characters: named on the command
 // line, and found through WCHOME and through PATH. The report's directory
 // stays short: wine cannot start a program in a deeper one.

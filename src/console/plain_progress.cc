@@ -4,6 +4,11 @@
 
 namespace grpaudit {
 
+bool WriteBytes(std::FILE* stream, std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written;
+}
+
 void PlainProgress::WriteLine(std::FILE* stream, bool& failed, std::string_view line) {
   if (failed) return;
   std::string text(line);
@@ -12,8 +17,7 @@ void PlainProgress::WriteLine(std::FILE* stream, bool& failed, std::string_view 
     text = GlyphText(line, *glyphs_);
   }
   text.push_back('\n');
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  failed = std::fflush(stream) != 0 || !written;
+  failed = !write_(stream, text);
 }
 
 void PlainProgress::PhaseStarted(const ProgressLine& line) {

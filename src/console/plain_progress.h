@@ -24,15 +24,23 @@ namespace grpaudit {
 
 inline constexpr std::string_view kErrorPrefix = "grpaudit: ";
 
+// Writes a line's text, UTF-8 and ended by '\n', to a stream and flushes it;
+// false when that fails.
+using TextWriter = std::function<bool(std::FILE* stream, std::string_view text)>;
+
+// The bytes of `text` as they stand, for a pipe, a file or a terminal.
+bool WriteBytes(std::FILE* stream, std::string_view text);
+
 class PlainProgress final : public Progress {
  public:
   // `glyphs` is asked once, when a line first holds a byte that is not
   // printable ASCII: the locale that it reads costs some 0.2 ms, and most
-  // runs never need it.
+  // runs never need it. `write` puts each line on its stream.
   PlainProgress(
       std::FILE* out, std::FILE* err,
-      std::function<GlyphSet()> glyphs = [] { return GlyphSet::kAscii; })
-      : out_(out), err_(err), glyphSource_(std::move(glyphs)) {}
+      std::function<GlyphSet()> glyphs = [] { return GlyphSet::kAscii; },
+      TextWriter write = WriteBytes)
+      : out_(out), err_(err), glyphSource_(std::move(glyphs)), write_(std::move(write)) {}
 
   void PhaseStarted(const ProgressLine& line) override;
   void PhaseDone(const ProgressLine&) override {}
@@ -49,6 +57,7 @@ class PlainProgress final : public Progress {
   bool errFailed_ = false;
   std::function<GlyphSet()> glyphSource_;
   std::optional<GlyphSet> glyphs_;
+  TextWriter write_;
 };
 
 }  // namespace grpaudit

@@ -638,9 +638,11 @@ std::unique_ptr<Display> OpenDisplay() {
   return std::make_unique<PlainDisplay>();
 }
 
+bool WriteText(std::FILE* stream, std::string_view text) { return WriteBytes(stream, text); }
+
 std::unique_ptr<Progress> OpenProgress(Console& console) {
   if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
-  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs);
+  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs, WriteText);
 }
 
 }  // namespace grpaudit

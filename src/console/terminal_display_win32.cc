@@ -30,9 +30,12 @@
 // UTF-16.
 
 #include <windows.h>
+// After windows.h: _get_osfhandle.
+#include <io.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -530,13 +533,42 @@ std::unique_ptr<Display> OpenConsole() {
 
 }  // namespace
 
-// Plain mode writes UTF-8 to a pipe or a file, as it does in a UTF-8 locale
-// on Linux; a console whose code page is not UTF-8, which would show it
-// wrongly, gets the ASCII stand-ins.
-GlyphSet LocaleGlyphs() {
+// Every text reaches a console as the characters that the full screen
+// shows, é and ■ among them, whatever the console's code page: written
+// wide, past the C runtime, which would hand it the UTF-8 bytes. A pipe or a
+// file gets UTF-8, as in a UTF-8 locale on Linux.
+GlyphSet LocaleGlyphs() { return GlyphSet::kUnicode; }
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+  HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
   DWORD mode = 0;
-  if (!::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return GlyphSet::kUnicode;
-  return ::GetConsoleOutputCP() == CP_UTF8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  if (h == INVALID_HANDLE_VALUE || !::GetConsoleMode(h, &mode)) return WriteBytes(stream, text);
+  // What the stream holds still goes first.
+  if (std::fflush(stream) != 0) return false;
+  std::wstring wide;
+  if (!text.empty()) {
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(size));
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          size);
+  }
+  std::wstring lines;
+  lines.reserve(wide.size() + 2);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] == L'\n' && (i == 0 || wide[i - 1] != L'\r')) lines.push_back(L'\r');
+    lines.push_back(wide[i]);
+  }
+  // In pieces: older consoles refuse a write of more than about 64 KB.
+  constexpr std::size_t kPiece = 8192;
+  for (std::size_t at = 0; at < lines.size(); at += kPiece) {
+    const DWORD size = static_cast<DWORD>(std::min(kPiece, lines.size() - at));
+    DWORD written = 0;
+    if (!::WriteConsoleW(h, lines.data() + at, size, &written, nullptr) || written != size) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<Display> OpenDisplay() {
@@ -546,7 +578,7 @@ std::unique_ptr<Display> OpenDisplay() {
 
 std::unique_ptr<Progress> OpenProgress(Console& console) {
   if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
-  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs);
+  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs, WriteText);
 }
 
 }  // namespace grpaudit

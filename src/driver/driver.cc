@@ -231,7 +231,7 @@ int ShutDown(ProgramState& state, const RunEnd& end) {
   }
   // Once the terminal is given back, so that the line stands below the last
   // screen.
-  if (!end.afterword.empty()) std::fputs(end.afterword.c_str(), stderr);
+  if (!end.afterword.empty()) WriteText(stderr, end.afterword);
   return status;
 }
 
