@@ -123,10 +123,10 @@ int EndUnhandled(ProgramState& state, const char* what) {
 }
 
 void RunPhases(ProgramState& state) {
-  // The DOS version is not asked for: every host answers as DOS 5, which
-  // knows the sharing mode that MAKEWILD.DAT is opened with.
   Progress& progress = state.progress;
 
+  // The DOS version is not asked for first: every host answers as DOS 5,
+  // which knows the sharing mode that MAKEWILD.DAT is opened with.
   progress.PhaseStarted(kConfigurationLine);
   state.boardName = ReadConfiguration(state.platform, state.services).boardName;
   progress.PhaseDone(kConfigurationLine);
