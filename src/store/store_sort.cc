@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -128,7 +129,8 @@ class Sorter {
 
   static std::uint64_t BigEndianWord(const std::uint8_t* bytes) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) word = word << 8 | bytes[i];
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     return word;
   }
 
