@@ -240,6 +240,14 @@ TEST_F(Win32PathTest, NetworkSharesAreRootsOfTheirOwn) {
   EXPECT_EQ(RunPhase(h.state, [&] { found = LocateMakewild(h.platform, h.state.services); }),
             std::nullopt);
   EXPECT_EQ(found, share.Name() + "\\ONE\\MAKEWILD.DAT");
+  // The current directory on a share.
+  WorkingDirectory there(fs::path(share.Name() + "\\ONE"));
+  Harness inShare;
+  EXPECT_EQ(RunPhase(inShare.state,
+                     [&] { found = LocateMakewild(inShare.platform, inShare.state.services); }),
+            std::nullopt)
+      << inShare.ErrorRow(20);
+  EXPECT_EQ(found, share.Name() + "\\ONE\\MAKEWILD.DAT");
 }
 
 // "Z:" without a separator is drive Z's current directory, as Windows reads

@@ -42,6 +42,9 @@ std::string DosForm(std::string_view host, std::int16_t& drive) {
   }
   if (!text.empty() && text.back() == '\\') text.pop_back();
   if (!text.empty() && text.front() == '\\') text.erase(0, 1);
+  // A network share (Windows' \\server\share) has no drive to stand for
+  // it: its leading \\ stays, so that the text still names the share.
+  if (ShareLength(host) > 0) text.insert(0, "\\\\");
   return text;
 }
 
