@@ -112,8 +112,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // Whether the name `at` gives is, itself and not through a link, the file
 // open at `fd`.
 bool Names(const At& at, int fd) {
-  struct stat named {
-  }, opened{};
+  struct stat named {};
+  struct stat opened {};
   return ::fstatat(at.Directory(), at.Name(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          ::fstat(fd, &opened) == 0 && SameFile(named, opened);
 }
@@ -282,8 +282,8 @@ class PosixPlatform final : public Platform {
 
   bool IsOutputTerminal(int fd) override {
     if (!::isatty(fd) || !::isatty(STDOUT_FILENO)) return false;
-    struct stat log {
-    }, output{};
+    struct stat log {};
+    struct stat output {};
     if (::fstat(fd, &log) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
         log.st_rdev == output.st_rdev) {
       return true;

@@ -171,7 +171,7 @@ void ReplacingFile::Commit() {
   // nor a file of another run that takes the old name.
   committed_ = true;
   dos::ClearPartialFile();
-  platform_.Close(std::exchange(fileHold_, -1));
+  if (fileHold_ >= 0) platform_.Close(std::exchange(fileHold_, -1));
 }
 
 }  // namespace grpaudit
