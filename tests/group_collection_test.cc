@@ -143,32 +143,45 @@ TEST(GroupIndexTest, NamesDifferingInOneByteAreDifferent) {
   EXPECT_EQ(index.Find(""), 0);
 }
 
-// Names from strangers may be chosen to collide: a hash that let the last
-// bytes of a long name go unheard would put all of these into one run of
-// slots, so that every look-up read thousands of them. The slot a look-up
-// begins at comes from the hash's low bits.
-TEST(GroupIndexTest, NamesDifferingOnlyInTheirLastBytesSpreadOut) {
-  GroupIndex index;
-  std::vector<std::string> names;
-  for (int x = 0; x < 100; ++x) {
-    for (int y = 0; y < 50; ++y) {
-      names.push_back("alt.binaries.group." + std::string{static_cast<char>('!' + x)} +
-                      static_cast<char>('0' + y));
+// Names from strangers may be chosen to collide: a hash that let a few
+// bytes of a name go unheard would put all of these into one run of slots,
+// so that every look-up read thousands of them. The slot a look-up begins
+// at comes from the hash's low bits, and they must spread whatever keys an
+// index draws (a single multiply-and-fold left them clustered for about one
+// draw in fifteen), wherever in the name the bytes differ.
+TEST(GroupIndexTest, NamesDifferingInTwoBytesSpreadOutWhateverTheKeys) {
+  const std::string base = "alt.binaries.group.XY";
+  for (const std::size_t at : {std::size_t{0}, std::size_t{9}, base.size() - 2}) {
+    std::vector<std::string> names;
+    for (int x = 0; x < 100; ++x) {
+      for (int y = 0; y < 50; ++y) {
+        std::string name = base;
+        name[at] = static_cast<char>('!' + x);
+        name[at + 1] = static_cast<char>('0' + y);
+        names.push_back(name);
+      }
+    }
+    for (int draw = 0; draw < 30; ++draw) {
+      GroupIndex index;
+      std::vector<bool> used(16384);
+      std::size_t distinct = 0;
+      for (const std::string& name : names) {
+        const std::uint32_t slot = index.Hash(name) & (used.size() - 1);
+        distinct += !used[slot];
+        used[slot] = true;
+      }
+      // 5,000 names into 16,384 slots: about 4,300 distinct with a good hash.
+      ASSERT_GT(distinct, 4000u) << "bytes " << at << ", draw " << draw;
+      if (draw == 0) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          index.Add(names[i], static_cast<std::int16_t>(i + 1));
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          ASSERT_EQ(index.Find(names[i]), static_cast<std::int16_t>(i + 1));
+        }
+      }
     }
   }
-  std::vector<bool> used(16384);
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    index.Add(names[i], static_cast<std::int16_t>(i + 1));
-    const std::uint32_t slot = index.Hash(names[i]) & (used.size() - 1);
-    distinct += !used[slot];
-    used[slot] = true;
-  }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    ASSERT_EQ(index.Find(names[i]), static_cast<std::int16_t>(i + 1));
-  }
-  // 5,000 names into 16,384 slots: about 4,300 distinct with a good hash.
-  EXPECT_GT(distinct, 4000u);
 }
 
 // The keys come from the run, not the build: names chosen against one

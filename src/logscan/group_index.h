@@ -63,7 +63,11 @@ class GroupIndex {
       first = Load8(p + n - 16);
       second = Load8(p + n - 8);
     }
-    return static_cast<std::uint32_t>(Fold(first ^ keys_[1], second ^ state ^ keys_[2]));
+    // The halves of one product multiplied again: one fold alone leaves
+    // the low bits weak for some keys when names differ in a few bytes of
+    // one word (alt.binaries.group.XY), and the low bits pick the slot.
+    const Product product = Multiply(first ^ keys_[1], second ^ state ^ keys_[2]);
+    return static_cast<std::uint32_t>(Fold(product.low ^ keys_[3], product.high ^ keys_[4]));
   }
   // Records `name`, not recorded yet, as element `element` (1 or more). The
   // recorded names together stay below 4 GiB (the store holds less);
@@ -124,21 +128,29 @@ class GroupIndex {
     return SameShortBytes(whole + kHeadSize, name.substr(kHeadSize));
   }
 
-  // The 128-bit product of `a` and `b`, its halves xored: every bit of
-  // both words reaches the low bits.
-  static std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  // The 128-bit product of `a` and `b`.
+  struct Product {
+    std::uint64_t low;
+    std::uint64_t high;
+  };
+  static Product Multiply(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__)
     __extension__ using Wide = unsigned __int128;
     const Wide product = Wide{a} * b;
-    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    return {static_cast<std::uint64_t>(product), static_cast<std::uint64_t>(product >> 64)};
 #else
     const std::uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
     const std::uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
     const std::uint64_t low = aLow * bLow, cross1 = aHigh * bLow, cross2 = aLow * bHigh;
     const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFF) + (cross2 & 0xFFFFFFFF);
-    const std::uint64_t high = aHigh * bHigh + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
-    return (middle << 32 | (low & 0xFFFFFFFF)) ^ high;
+    return {middle << 32 | (low & 0xFFFFFFFF),
+            aHigh * bHigh + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32)};
 #endif
+  }
+  // The product's halves xored.
+  static std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+    const Product product = Multiply(a, b);
+    return product.low ^ product.high;
   }
 
   void Place(const Slot& slot);
@@ -149,7 +161,7 @@ class GroupIndex {
   std::vector<Entry> entries_;  // by element
   std::string names_;           // every recorded name, back to back
   std::size_t count_ = 0;
-  std::uint64_t keys_[3];  // drawn afresh for every index
+  std::uint64_t keys_[5];  // drawn afresh for every index
 };
 
 }  // namespace grpaudit
