@@ -45,6 +45,8 @@ std::size_t FindLast(const char* data, std::size_t from, std::size_t to, char c)
 
 // The ways of searching, slowest first. Every search gives the same answers
 // in each; the best one the processor has is used unless a test chooses.
+// The scan's unit tests run in each tier, the end-to-end tests in the best
+// one only: enough while the tiers differ only inside these searches.
 enum class SearchTier { kBytewise, kSse2, kAvx2 };
 
 // The tier in use.

@@ -24,7 +24,10 @@ namespace grpaudit {
 
 class LogReader {
  public:
-  static constexpr std::size_t kReadSize = 64 * 1024;
+  // Measured with every read landing on a page boundary (bench.py, AMD
+  // EPYC): 128 KiB a read costs a little less than 64 KiB on 200 MB and the
+  // same on 1 and 5 MB, where 256 KiB costs a little more (docs/scan.md).
+  static constexpr std::size_t kReadSize = 128 * 1024;
   // A line longer than this goes to the scanner in pieces instead of whole.
   static constexpr std::size_t kLongLine = 1024 * 1024;
 
