@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,6 +230,55 @@ TEST_P(ReplacingFileTest, ARunWithoutTheDirectoryLockKeepsItsFile) {
   EXPECT_EQ(steps.back(), "Rename");
   platform.fault = nullptr;
   EXPECT_EQ(tree.Entries(), std::vector<std::string>{kTarget});
+}
+
+// A run of another user in a directory it may write but not read (so it
+// cannot lock it) keeps its file while a run of root replaces the report
+// and looks for leftovers there, just before the first one's rename.
+TEST_P(ReplacingFileTest, ARunOfAnotherUserKeepsItsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may start a run as another user";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(".", 0733), 0);
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    int status = 100;
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      platform.fault = [&](std::string_view op, const std::string&) {
+        if (kind == Kind::kNamed && op == "CreateUnnamed") return EOPNOTSUPP;
+        char byte = 0;
+        if (op == "Rename" && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)) {
+          return EIO;
+        }
+        return 0;
+      };
+      status = Replace(platform, kNew);
+    }
+    ::_exit(status);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+  FakePlatform root;
+  root.fault = [this](std::string_view op, const std::string&) {
+    return kind == Kind::kNamed && op == "CreateUnnamed" ? EOPNOTSUPP : 0;
+  };
+  EXPECT_EQ(Replace(root, kEarlier), 0);
+  EXPECT_EQ(::write(go[1], "g", 1), 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(tree.Read(kTarget), kNew);
+  ::close(ready[0]);
+  ::close(go[1]);
+  ::chmod(".", 0700);
 }
 
 // Another process holding a lock on the directory (`flock -x .`) holds no
