@@ -262,24 +262,31 @@ TEST(WineEndToEndTest, PathsAsWindowsReadsThem) {
 }
 
 // The console named as the log (CON, CONIN$, and con.log, which Windows
-// takes for CON) is the screen's own terminal: refused, with the earlier
-// report kept, as Linux refuses /dev/tty.
+// takes for CON) is the full screen's own terminal: refused, with the
+// earlier report kept, as Linux refuses /dev/tty.
 TEST(WineEndToEndTest, TheConsoleIsNoLog) {
-  for (const std::string name : {"CON", "CONIN$", "con.log"}) {
+  for (const std::string name : {"CON", "CONIN$", "con.log", "CON </dev/null"}) {
     SCOPED_TRACE(name);
     RunDirectory dir;
     dir.File("GRPAUDIT.RPT", kEarlierReport);
-    PtyOptions options = Options(dir, true, {name});
+    PtyOptions options = Options(dir, true, {name.substr(0, name.find(' '))});
+    if (name.find(' ') != std::string::npos) {
+      // Whatever standard input is.
+      options.args.insert(options.args.begin(),
+                          {"-c", "exec \"$0\" \"$@\" </dev/null", options.program});
+      options.program = "/bin/sh";
+    }
     PtyInput key;
     key.whenScreenShows = "strike any key";
     key.whenKeyboardRaw = true;
     key.bytes = "x";
-    options.inputs = {key};
+    if (options.program != "/bin/sh") options.inputs = {key};
     PtyResult run = RunInPty(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
     const std::vector<std::string> rows = Rows(*run.screen);
-    const std::string wanted = "Problem reading " + Upper(name) + ": the screen's own terminal";
+    const std::string wanted =
+        "Problem reading " + Upper(name.substr(0, name.find(' '))) + ": the screen's own terminal";
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
       return row.find(wanted) != std::string::npos;
     })) << run.output;

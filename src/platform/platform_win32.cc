@@ -182,6 +182,12 @@ DWORD Attributes(const std::wstring& name) {
   return FILE_ATTRIBUTE_NORMAL;
 }
 
+bool IsConsole(HANDLE h) {
+  DWORD mode = 0;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetFileType(h) == FILE_TYPE_CHAR &&
+         ::GetConsoleMode(h, &mode) != 0;
+}
+
 class Win32Platform final : public Platform {
  public:
   int OpenRead(const std::string& path, int& fd) override {
@@ -305,18 +311,15 @@ class Win32Platform final : public Platform {
     }
   }
 
-  // A console opened as the log (CON, CONIN$, con.log) is the console the
-  // screen draws on and reads keys from, for a process has only one: the
-  // scan would wait on what is typed, unechoed, and swallow it. So it counts
-  // as the screen's own terminal, in whatever mode, and is refused.
-  bool ReadsReturnAtOnce(int fd) override {
-    HANDLE h = Find(fd);
-    DWORD mode = 0;
-    return h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
-           ::GetConsoleMode(h, &mode) != 0;
+  // A console read waits for a key in every mode.
+  bool ReadsReturnAtOnce(int /*fd*/) override { return false; }
+
+  // A console opened by a name (CON, CONIN$, con.log) is the process's one
+  // console, so it is the one that stdout writes to whenever stdout is a
+  // console at all.
+  bool IsOutputTerminal(int fd) override {
+    return IsConsole(Find(fd)) && IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
   }
-  // Every console is refused as the log above, whatever the screen.
-  bool IsOutputTerminal(int /*fd*/) override { return false; }
 
   int Seek(int fd, std::int64_t position) override {
     HANDLE h = Find(fd);
