@@ -7,9 +7,8 @@
 #   scripts/bootstrap.sh SET...    sets: program (default), test
 set -euo pipefail
 
-# What building and installing grpaudit needs (libxxhash-dev: the seeded
-# hash of the index of names).
-program_packages=(g++ cmake make pkg-config libncurses-dev libxxhash-dev)
+# What building and installing grpaudit needs.
+program_packages=(g++ cmake make pkg-config libncurses-dev)
 # The rest of what the test command needs: the test libraries, clang's
 # sanitizers and libFuzzer, python3 and time for the benchmark (time gives
 # the peak memory of each run), dpkg-dev and file,
