@@ -3,7 +3,10 @@
 // the same report byte for byte (but for the time in its heading); in a
 // pseudo-terminal wine's console shows the same framed screen and error
 // screens, a function key ends a countdown, and Ctrl-C during a scan ends the run
-// as on Linux, with the earlier report kept and no file left behind.
+// as on Linux, with the earlier report kept and no file left behind. Then
+// what is Windows' own: its paths (shares, drives' current directories,
+// PATH), the console as the log, code page 437 in plain mode, and the
+// console left to the shell after a countdown.
 //
 // wine's console draws through its own screen buffer, and sometimes a
 // character at a time, so only the rendered screens are compared.
