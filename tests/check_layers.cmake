@@ -3,7 +3,9 @@
 #   cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 # it lists every include that breaks the rule and fails when there is one.
 
-# Bottom up; libraries on one line sit beside each other.
+# Bottom up; libraries on one line sit beside each other. The terminal sits
+# beside the phases: the console draws on it through an interface of its own
+# (console/display.h), and only the driver opens it.
 set(layers
   "platform"
   "dos"
@@ -11,7 +13,7 @@ set(layers
   "console"
   "failure"
   "groups"
-  "wildcat;logscan;report"
+  "wildcat;logscan;report;terminal"
   "driver"
 )
 

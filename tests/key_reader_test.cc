@@ -1,6 +1,6 @@
 // One key press at a time out of what the terminal sends.
 
-#include "console/key_reader.h"
+#include "terminal/key_reader.h"
 
 #include <gtest/gtest.h>
 

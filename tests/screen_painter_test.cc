@@ -1,7 +1,7 @@
 // The painter's output, shown by libvterm: colours, glyphs, what a repaint
 // sends and how a scroll of the model reaches the terminal.
 
-#include "console/screen_painter.h"
+#include "terminal/screen_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "console/console_routines.h"
 #include "console/cp437.h"
 #include "console/screen_model.h"
-#include "console/terminfo.h"
+#include "terminal/terminfo.h"
 #include "fakes.h"
 #include "temp_tree.h"
 #include "terminfo_fixtures.h"

@@ -1,7 +1,7 @@
 // Terminal descriptions are outside input: a crafted entry must not crash
 // the expansion or make its strings huge.
 
-#include "console/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

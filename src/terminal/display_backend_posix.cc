@@ -1,10 +1,10 @@
-#include "console/terminal_display.h"
+#include "terminal/display_backend.h"
 
-// The full-screen terminal. It is chosen only for a real terminal of at
-// least 80 x 24 whose TERM terminfo knows, and only when this run is the
-// terminal's foreground job; the model's page 0 is drawn by the
-// ScreenPainter, at most about 20 times a second unless the console asks
-// for it at once. While the screen is drawn, stdin (when it is a terminal)
+// The full screen on a POSIX terminal. It is chosen only for a real
+// terminal of at least 80 x 24 whose TERM terminfo knows, and only when
+// this run is the terminal's foreground job; the model's page 0 is drawn by
+// the ScreenPainter, at most about 20 times a second (PacedDisplay) unless
+// the console asks for it at once. While the screen is drawn, stdin (when it is a terminal)
 // is non-canonical without echo, so a key can be taken without Enter.
 //
 // Signals: SIGWINCH and SIGCONT only raise flags and wake the wait for the
@@ -40,25 +40,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/framed_progress.h"
-#include "console/key_reader.h"
-#include "console/plain_display.h"
 #include "console/plain_progress.h"
-#include "console/repaint_pacer.h"
 #include "console/screen_model.h"
-#include "console/screen_painter.h"
-#include "console/terminfo.h"
+#include "console/terminal_display.h"
 #include "platform/fatal_signals.h"
 #include "platform/input_wake.h"
+#include "terminal/key_reader.h"
+#include "terminal/paced_display.h"
+#include "terminal/screen_painter.h"
+#include "terminal/terminfo.h"
 
 namespace grpaudit {
 namespace {
 
-constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 24;
 constexpr int kRestoreTimeoutMs = 1000;
 // How long the scan may wait for its log with nothing to draw: a resize or a
 // resume wakes the wait long before.
@@ -83,14 +81,25 @@ struct RestoreText {
 RestoreText restoreTexts[2];
 std::atomic<int> publishedRestore{0};
 termios foundModes{};
-termios keyboardModes{};
 std::atomic<bool> keyboardModesSet{false};
 std::atomic<bool> screenDrawn{false};
+// What the signal handlers leave for the display's next call.
 std::atomic<bool> resizePending{false};
 std::atomic<bool> resumePending{false};
 
 // Async-signal-safe.
 bool InForeground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
+
+// Async-signal-safe. A run in the background leaves the terminal alone: it
+// belongs to another job, whose shell set the modes it wants, and tcsetattr
+// would stop the run again. True when so: the screen drawn and the modes
+// set are then forgotten.
+bool LeftToAnotherJob() {
+  if (InForeground()) return false;
+  screenDrawn = false;
+  keyboardModesSet = false;
+  return true;
+}
 
 // Async-signal-safe.
 long MonotonicMilliseconds() {
@@ -243,14 +252,9 @@ void RestoreKeyboardModes() {
 }
 
 // Async-signal-safe: for fatal signals, and for an exception that ends the
-// run past Restore. A run in the background leaves the terminal alone: it
-// belongs to another job, and tcsetattr would stop the run again.
+// run past Restore.
 void RestoreInterruptedTerminal() {
-  if (!InForeground()) {
-    screenDrawn = false;
-    keyboardModesSet = false;
-    return;
-  }
+  if (LeftToAnotherJob()) return;
   if (screenDrawn.exchange(false)) WriteInterruptedRestore();
   RestoreKeyboardModes();
 }
@@ -353,30 +357,6 @@ bool TerminalSize(int& rows, int& columns) {
   return true;
 }
 
-// The coarse clock (a few milliseconds fine) is plenty for pacing repaints
-// and costs a fraction of the precise one.
-double MonotonicSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-}  // namespace
-
-GlyphSet LocaleGlyphs() {
-  // The locale does not change during a run: it is asked once.
-  static const GlyphSet glyphs = [] {
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
-    if (locale == nullptr) return GlyphSet::kAscii;
-    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-    ::freelocale(locale);
-    return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
-  }();
-  return glyphs;
-}
-
-namespace {
-
 // One byte from stdin, waiting up to `waitMs` for it; -1 when none comes.
 int ReadInputByte(int waitMs) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -386,51 +366,21 @@ int ReadInputByte(int waitMs) {
   return ::read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
 }
 
-class TerminalDisplay final : public Display {
+class TerminalDisplay final : public PacedDisplay {
  public:
-  TerminalDisplay(int rows, bool color, bool keyboard, const ScreenPainter& painter)
-      : rows_(rows), color_(color), keyboard_(keyboard), painter_(painter) {}
+  // A large idle wait: a resize or a resume wakes the scan's wait for its log.
+  TerminalDisplay(int rows, bool color, const termios* keyboardModes, const ScreenPainter& painter,
+                  bool utf8Keys)
+      : PacedDisplay(rows, color, keyboardModes != nullptr, kIdleWaitSeconds),
+        keyboardModes_(keyboardModes != nullptr ? *keyboardModes : termios{}),
+        utf8Keys_(utf8Keys),
+        painter_(painter) {}
   // An exception that ends the run past Restore still gives the terminal back.
   ~TerminalDisplay() override { RestoreInterruptedTerminal(); }
 
-  bool FullScreen() const override { return true; }
-  int Rows() const override { return rows_; }
-  bool Color() const override { return color_; }
-  bool KeyboardAvailable() const override { return keyboard_; }
-
-  void Show(const ScreenModel& model, bool now) override {
-    if (finished_ || gone_) return;
-    model_ = &model;
-    const bool deferred = !now && started_;
-    if (deferred && !pacer_.Changed()) return;
-    if (CatchUp() || away_) return;
-    if (AlreadyShown(model)) return;
-    if (deferred && !pacer_.Due(MonotonicSeconds())) return;
-    out_.clear();
-    Paint(model);
-    Send();
-  }
-
-  // With nothing to draw the scan still waits for its log here, never in a
-  // read, so that a resize or a resume is answered while the log is silent.
-  double ShowIfDue(const ScreenModel& model) override {
-    if (finished_ || gone_) return 0;
-    model_ = &model;
-    if (CatchUp() || away_) return kIdleWaitSeconds;
-    if (AlreadyShown(model)) return kIdleWaitSeconds;
-    if (started_) {
-      const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
-      if (wait > 0) return wait;
-    }
-    out_.clear();
-    Paint(model);
-    Send();
-    return gone_ ? 0 : kIdleWaitSeconds;
-  }
-
   bool WaitForKey(int milliseconds) override {
-    CatchUp();
-    if (!keyboard_ || away_) {
+    AnswerSignals();
+    if (!KeyboardAvailable() || away_) {
       Sleep(milliseconds);
       return false;
     }
@@ -440,13 +390,13 @@ class TerminalDisplay final : public Display {
     const int n = ::poll(fds, 2, milliseconds);
     if (n > 0 && fds[1].revents != 0) dos::TakeInputWake();
     if (n > 0 && fds[0].revents != 0) return true;
-    CatchUp();
+    AnswerSignals();
     return false;
   }
 
   bool ConsumeKey() override {
-    CatchUp();
-    if (!keyboard_ || away_) return false;
+    AnswerSignals();
+    if (!KeyboardAvailable() || away_) return false;
     return ReadOneKey(ReadInputByte, utf8Keys_) > 0;
   }
 
@@ -456,32 +406,44 @@ class TerminalDisplay final : public Display {
     for (long left = milliseconds; left > 0; left = until - MonotonicMilliseconds()) {
       pollfd wake{dos::InputWakeDescriptor(), POLLIN, 0};
       if (::poll(&wake, 1, static_cast<int>(left)) > 0) dos::TakeInputWake();
-      CatchUp();
+      AnswerSignals();
     }
   }
 
   void Bell() override {
-    if (finished_ || gone_ || away_) return;
+    if (Finished() || Gone() || away_) return;
     out_.clear();
     painter_.AppendBell(out_);
     Send();
   }
 
-  void Restore(const ScreenModel& model) override {
-    if (!started_ || finished_) return;
-    finished_ = true;
-    model_ = nullptr;
+ private:
+  bool CatchUp() override { return AnswerSignals() || away_; }
+
+  void Draw(const ScreenModel& model) override {
+    out_.clear();
+    Paint(model);
+    Send();
+  }
+
+  void Start() override {
+    screenDrawn = true;
+    EnterKeyboardMode();
+  }
+
+  bool PaintCells(const ScreenModel& model) override {
+    const std::size_t before = out_.size();
+    painter_.Paint(model, out_);
+    return out_.size() != before;
+  }
+
+  void GiveBack(const ScreenModel& model) override {
     resizePending = false;
-    if (gone_) {
+    if (Gone()) {
       RestoreKeyboardModes();
       return;
     }
-    if (!InForeground()) {
-      // Another job has the terminal now; its shell set the modes it wants.
-      screenDrawn = false;
-      keyboardModesSet = false;
-      return;
-    }
+    if (LeftToAnotherJob()) return;
     // The size at this moment, whatever it was when the run began or last
     // caught up; a run brought back to the foreground draws everything anew.
     int rows = 0, columns = 0;
@@ -497,32 +459,23 @@ class TerminalDisplay final : public Display {
     RestoreKeyboardModes();
   }
 
-  void SetUtf8Keys(bool utf8) { utf8Keys_ = utf8; }
-
- private:
-  void Start() {
-    started_ = true;
-    screenDrawn = true;
-    EnterKeyboardMode();
-  }
-
   void EnterKeyboardMode() {
-    if (!keyboard_) return;
+    if (!KeyboardAvailable()) return;
     keyboardModesSet = true;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keyboardModes) != 0) keyboardModesSet = false;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keyboardModes_) != 0) keyboardModesSet = false;
   }
 
   // Handles a resize or a resume that the signal handlers flagged: the
   // size again, the keyboard mode again and the whole model drawn anew.
   // True when it drew, or when the run is in the background and must not.
-  bool CatchUp() {
+  bool AnswerSignals() {
     if (!resizePending.load(std::memory_order_relaxed) &&
         !resumePending.load(std::memory_order_relaxed)) {
       return false;
     }
     resizePending = false;
     resumePending = false;
-    if (finished_ || gone_) return false;
+    if (Finished() || Gone()) return false;
     if (!InForeground()) {
       away_ = true;
       return true;
@@ -534,58 +487,54 @@ class TerminalDisplay final : public Display {
       PrepareInterruptedRestore(painter_, rows);
     }
     painter_.Invalidate();
-    if (!started_ || model_ == nullptr) return false;
+    if (!Started() || LastModel() == nullptr) return false;
     EnterKeyboardMode();
     screenDrawn = true;
-    out_.clear();
-    Paint(*model_);
-    Send();
+    Draw(*LastModel());
     return true;
   }
 
   // Writes out_; a terminal that takes nothing is drawn on no more.
   void Send() {
     if (WriteAll(out_.data(), out_.size())) return;
-    gone_ = true;
+    Lose();
     screenDrawn = false;
   }
 
-  // Whether the terminal shows `model` as it is, cursor and all.
-  bool AlreadyShown(const ScreenModel& model) const {
-    return started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
-           model.cursorColumn == paintedColumn_;
-  }
-
-  void Paint(const ScreenModel& model) {
-    if (!started_) Start();
-    const std::size_t before = out_.size();
-    painter_.Paint(model, out_);
-    paintedVersion_ = model.Version();
-    paintedRow_ = model.cursorRow;
-    paintedColumn_ = model.cursorColumn;
-    // A repaint that changed nothing on the terminal does not count: the
-    // spinner turned a whole round (4 turns) since it was drawn, and its
-    // next turn must not wait for another interval.
-    if (out_.size() != before) pacer_.Painted(MonotonicSeconds());
-  }
-
-  const int rows_;
-  const bool color_;
-  const bool keyboard_;
-  bool utf8Keys_ = false;
+  const termios keyboardModes_;  // stdin while the screen is drawn
+  const bool utf8Keys_;
   ScreenPainter painter_;
   std::string out_;
-  const ScreenModel* model_ = nullptr;  // the model last shown, for a repaint on a signal
-  bool started_ = false;
-  bool finished_ = false;
   bool away_ = false;  // continued in the background: nothing is drawn
-  bool gone_ = false;  // the terminal takes nothing: nothing is drawn
-  std::uint64_t paintedVersion_ = 0;
-  int paintedRow_ = 0, paintedColumn_ = 0;
-  RepaintPacer pacer_;
 };
 
-std::unique_ptr<Display> OpenTerminal() {
+}  // namespace
+
+// The coarse clock (a few milliseconds fine) is plenty for pacing repaints
+// and costs a fraction of the precise one.
+double MonotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+GlyphSet LocaleGlyphs() {
+  // The locale does not change during a run: it is asked once.
+  static const GlyphSet glyphs = [] {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (locale == nullptr) return GlyphSet::kAscii;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    return utf8 ? GlyphSet::kUnicode : GlyphSet::kAscii;
+  }();
+  return glyphs;
+}
+
+bool WriteText(std::FILE* stream, std::string_view text) { return WriteBytes(stream, text); }
+
+// Only for a real terminal of at least 80 x 24 whose TERM terminfo knows,
+// and only when this run is the terminal's foreground job.
+std::unique_ptr<Display> OpenFullScreen() {
   if (::isatty(STDOUT_FILENO) != 1) return nullptr;
   // A job started in the background gets plain lines: setting the
   // keyboard mode would stop it, and the screen belongs to the shell.
@@ -600,23 +549,19 @@ std::unique_ptr<Display> OpenTerminal() {
     rows = terminfo::Number("lines");
     columns = terminfo::Number("cols");
   }
-  if (columns < kMinimumColumns || rows < kMinimumRows) return nullptr;
+  if (!LargeEnough(rows, columns)) return nullptr;
 
   ColorDepth depth = ColorDepth::kMonochrome;
   const int colors = terminfo::Number("colors");
-  const char* noColor = std::getenv("NO_COLOR");
-  const bool colorAllowed = noColor == nullptr || *noColor == '\0';
-  if (colorAllowed && colors >= 8 && terminfo::Has("setaf") && terminfo::Has("setab")) {
+  if (ColorAllowed() && colors >= 8 && terminfo::Has("setaf") && terminfo::Has("setab")) {
     depth = colors >= 16 ? ColorDepth::kSixteen : ColorDepth::kEight;
   }
 
   const bool keyboard = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
-  if (keyboard) {
-    keyboardModes = foundModes;
-    keyboardModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    keyboardModes.c_cc[VMIN] = 0;
-    keyboardModes.c_cc[VTIME] = 0;
-  }
+  termios keyboardModes = foundModes;
+  keyboardModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keyboardModes.c_cc[VMIN] = 0;
+  keyboardModes.c_cc[VTIME] = 0;
 
   // Only a screen that is drawn asks the locale.
   const GlyphSet glyphs = LocaleGlyphs();
@@ -625,24 +570,9 @@ std::unique_ptr<Display> OpenTerminal() {
   dos::SetTerminalRestore(RestoreInterruptedTerminal);
   InstallTerminalSignalHandlers();
 
-  auto display =
-      std::make_unique<TerminalDisplay>(rows, depth != ColorDepth::kMonochrome, keyboard, painter);
-  display->SetUtf8Keys(glyphs == GlyphSet::kUnicode);
-  return display;
-}
-
-}  // namespace
-
-std::unique_ptr<Display> OpenDisplay() {
-  if (std::unique_ptr<Display> terminal = OpenTerminal()) return terminal;
-  return std::make_unique<PlainDisplay>();
-}
-
-bool WriteText(std::FILE* stream, std::string_view text) { return WriteBytes(stream, text); }
-
-std::unique_ptr<Progress> OpenProgress(Console& console) {
-  if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
-  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs, WriteText);
+  return std::make_unique<TerminalDisplay>(rows, depth != ColorDepth::kMonochrome,
+                                           keyboard ? &keyboardModes : nullptr, painter,
+                                           glyphs == GlyphSet::kUnicode);
 }
 
 }  // namespace grpaudit

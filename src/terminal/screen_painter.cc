@@ -1,9 +1,9 @@
-#include "console/screen_painter.h"
+#include "terminal/screen_painter.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "console/terminfo.h"
+#include "terminal/terminfo.h"
 
 namespace grpaudit {
 namespace {

@@ -8,7 +8,7 @@
 // terminal that pads by sleeping (npc), where the pause would be spent
 // building strings instead of on the line.
 
-#include "console/terminfo.h"
+#include "terminal/terminfo.h"
 
 #include <dlfcn.h>
 #include <term.h>

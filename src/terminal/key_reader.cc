@@ -1,4 +1,4 @@
-#include "console/key_reader.h"
+#include "terminal/key_reader.h"
 
 namespace grpaudit {
 namespace {
