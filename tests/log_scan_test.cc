@@ -238,6 +238,37 @@ TEST(LogReaderTest, APipesLongLinesAreReadOnceAndNothingIsWritten) {
   }
 }
 
+// Every read lands on a page boundary, wherever the unfinished line before
+// it ended: on some processors the kernel's copy into any other place is
+// several times slower.
+TEST(LogReaderTest, EveryReadLandsOnAPageBoundary) {
+  class Reads : public PipePlatform {
+   public:
+    int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+      ++reads;
+      misplaced += reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0;
+      return PipePlatform::Read(fd, buffer, size, got);
+    }
+    int reads = 0, misplaced = 0;
+  };
+  std::string log;
+  std::mt19937 random(3);
+  while (log.size() < 300000) {
+    log += std::string(random() % 3000, 'x') + (random() % 2 != 0 ? "\r\n" : "\n\r");
+    if (random() % 10 == 0) log += CountingLine("alt.n" + std::to_string(random() % 50));
+  }
+  TempTree tree;
+  const std::string path = tree.File("log", log).string();
+  for (std::size_t longLine : {LogReader::kLongLine, std::size_t{1000}}) {
+    for (std::size_t read : {std::size_t{7}, std::size_t{4096}, LogReader::kReadSize}) {
+      Reads platform;
+      ASSERT_EQ(ReadReports(platform, path, read, longLine), ReferenceReports(log));
+      EXPECT_GE(platform.reads, 3);
+      EXPECT_EQ(platform.misplaced, 0) << "read " << read << ", long line " << longLine;
+    }
+  }
+}
+
 // A log that comes a little at a time: after every read that returns, the
 // screen may catch up (a resize is drawn, a turn of the spinner shown), and
 // the reader waits for input only as long as the screen allows.
