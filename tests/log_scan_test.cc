@@ -314,11 +314,12 @@ TEST(LogReaderTest, AfterEveryReadTheScreenMayCatchUp) {
 }
 
 // A log served from a formula instead of a file: one long line of 'y' with
-// the marker at `markerAt` (0: none), then a short counting line.
+// the marker at `markerAt` (0: none), then a short counting line. With
+// `pipe`, each read returns a piece of random length, as a pipe's do.
 class LongLineLog : public FakePlatform {
  public:
-  LongLineLog(std::size_t lineLength, std::size_t markerAt)
-      : lineLength_(lineLength), markerAt_(markerAt) {}
+  LongLineLog(std::size_t lineLength, std::size_t markerAt, bool pipe = false)
+      : lineLength_(lineLength), markerAt_(markerAt), pipe_(pipe) {}
 
   int OpenRead(const std::string&, int& fd) override {
     fd = 99;
@@ -332,6 +333,7 @@ class LongLineLog : public FakePlatform {
   int Close(int) override { return 0; }
   int Read(int, void* buffer, std::size_t size, std::size_t& got) override {
     const std::size_t total = lineLength_ + tail_.size();
+    if (pipe_) size = 1 + random_() % size;
     got = std::min(size, total - std::min(offset_, total));
     char* out = static_cast<char*>(buffer);
     for (std::size_t i = 0; i < got;) {
@@ -353,6 +355,8 @@ class LongLineLog : public FakePlatform {
 
  private:
   std::size_t lineLength_, markerAt_;
+  bool pipe_;
+  std::mt19937 random_{7};
   std::size_t offset_ = 0;
   std::string tail_ = "\r\n" + CountingLine("after");
 };
@@ -389,23 +393,26 @@ class LengthSink : public ReportSink {
 
 TEST(LogReaderTest, ALongLineCostsNoMemoryWhereverItsMarkerIs) {
   constexpr std::size_t kLine = 256u << 20;
-  for (const std::size_t markerAt : {std::size_t{0}, std::size_t{3} << 20, kLine - 100}) {
-    SCOPED_TRACE(markerAt);
-    LongLineLog log(kLine, markerAt);
-    int fd = -1;
-    log.OpenRead("log", fd);
-    testing::ResetLargestAllocation();
-    LengthSink sink;
-    LogReader reader(log, fd);
-    reader.Read(sink);
-    // The buffer, which holds lines of up to a mebibyte whole.
-    EXPECT_LT(testing::LargestAllocation(), std::size_t{2} << 20);
-    ASSERT_EQ(sink.reports.size(), markerAt == 0 ? 1u : 2u);
-    if (markerAt != 0) {
-      EXPECT_EQ(sink.reports[0].first, markerAt - 2);
-      EXPECT_EQ(sink.reports[0].second, markerAt - 3);  // the marker's blank
+  for (const bool pipe : {false, true}) {
+    for (const std::size_t markerAt : {std::size_t{0}, std::size_t{3} << 20, kLine - 100}) {
+      SCOPED_TRACE(markerAt);
+      SCOPED_TRACE(pipe ? "pipe" : "file");
+      LongLineLog log(kLine, markerAt, pipe);
+      int fd = -1;
+      log.OpenRead("log", fd);
+      testing::ResetLargestAllocation();
+      LengthSink sink;
+      LogReader reader(log, fd);
+      reader.Read(sink);
+      // The buffer, which holds lines of up to a mebibyte whole.
+      EXPECT_LT(testing::LargestAllocation(), std::size_t{2} << 20);
+      ASSERT_EQ(sink.reports.size(), markerAt == 0 ? 1u : 2u);
+      if (markerAt != 0) {
+        EXPECT_EQ(sink.reports[0].first, markerAt - 2);
+        EXPECT_EQ(sink.reports[0].second, markerAt - 3);  // the marker's blank
+      }
+      EXPECT_EQ(sink.reports.back(), std::make_pair(std::size_t{6}, std::size_t{0}));  // "after "
     }
-    EXPECT_EQ(sink.reports.back(), std::make_pair(std::size_t{6}, std::size_t{0}));  // "after "
   }
 }
 
