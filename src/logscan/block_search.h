@@ -30,8 +30,7 @@ struct EventBytes {
 // The first i in [from, to) where data[i] is one of `events.any`, or where
 // `events.pair` matches (data[i + firstOffset] and data[i + secondOffset]).
 // Reads up to kSearchSlack bytes past `to`.
-std::size_t FindEvent(const char* data, std::size_t from, std::size_t to,
-                      const EventBytes& events);
+std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, const EventBytes& events);
 
 // The first i in [from, to) where data[i] is `a` or `b`.
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b);

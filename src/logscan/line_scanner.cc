@@ -74,7 +74,7 @@ void LineScanner::End(ReportSink& sink) {
 // is the line's `offset`th (from 0), after the held characters when
 // `afterHeld`: it counts, or what it gave is dropped.
 inline void LineScanner::Decide(ReportSink& sink, const char* text, std::size_t markerAt,
-                         std::uint64_t offset, bool afterHeld) {
+                                std::uint64_t offset, bool afterHeld) {
   decided_ = true;
   if (offset + markerAt >= kFirstMarkerOffset) {
     if (afterHeld && tailSize_ > 0) Give(sink, tail_, tailSize_, chars_ - tailSize_, false);
@@ -110,8 +110,8 @@ void LineScanner::Hold(ReportSink& sink, const char* text, std::size_t size) {
 
 // Hands on the characters of `text` that belong to the list (those from the
 // line's third on); `offset` is that of text[0] in the line.
-inline void LineScanner::Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t offset,
-                       bool counted) {
+inline void LineScanner::Give(ReportSink& sink, const char* text, std::size_t size,
+                              std::uint64_t offset, bool counted) {
   const std::uint64_t skip =
       offset < kListOffset ? std::min<std::uint64_t>(size, kListOffset - offset) : 0;
   const std::string_view list(text + skip, size - skip);
@@ -127,7 +127,7 @@ inline void LineScanner::Give(ReportSink& sink, const char* text, std::size_t si
 // is `to`, its last byte an LF when `lastIsLF`. Gives where the next line
 // begins.
 inline std::size_t LineScanner::EndLine(const char* data, std::size_t end, std::size_t to,
-                                 bool lastIsLF) {
+                                        bool lastIsLF) {
   if (end == to) {
     before_ = lastIsLF ? Before::kLineLF : Before::kOther;
     return to;

@@ -59,7 +59,7 @@ class LineScanner {
   bool inLine_ = false;
   bool inputEnded_ = false;
   // The line in hand.
-  bool decided_ = false;     // its first marker is known: pass over the rest
+  bool decided_ = false;  // its first marker is known: pass over the rest
   bool gavePending_ = false;
   std::uint64_t chars_ = 0;  // its characters before the piece in hand
   // Its last characters, not handed on yet, and room for reading past them.
