@@ -69,7 +69,16 @@ class ListNames {
     const char* data = text_.data();
     const std::size_t size = text_.size();
     std::size_t at = next_;
-    while (at < size && (data[at] == ' ' || data[at] == ',')) ++at;
+    // Blanks and commas 32 bytes a step: a hostile line may hold nothing
+    // else for a gigabyte.
+    for (; at < size; at += 32) {
+      const std::uint32_t separators = Look32(data + at).separators;
+      if (separators != 0xFFFFFFFF) {
+        at += static_cast<std::size_t>(std::countr_zero(~separators));
+        break;
+      }
+    }
+    if (at > size) at = size;
     next_ = at;
     if (at == size) return false;
     const void* found = std::memchr(data + at, ',', size - at);
