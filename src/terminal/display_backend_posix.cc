@@ -75,17 +75,21 @@ struct RestoreText {
   int rows = 24;
 };
 
-// The terminal's restore state, for the signal handlers: set up before the
-// first drawing. A new restore text is written into the unpublished slot and
-// then published, so a handler never reads one half written.
-RestoreText restoreTexts[2];
-std::atomic<int> publishedRestore{0};
-termios foundModes{};
-std::atomic<bool> keyboardModesSet{false};
-std::atomic<bool> screenDrawn{false};
-// What the signal handlers leave for the display's next call.
-std::atomic<bool> resizePending{false};
-std::atomic<bool> resumePending{false};
+// The terminal's restore state, which the signal handlers share with the
+// display: set up before the first drawing. A new restore text is written
+// into the unpublished slot and then published, so a handler never reads
+// one half written.
+struct RestoreState {
+  RestoreText texts[2];
+  std::atomic<int> published{0};
+  termios foundModes{};
+  std::atomic<bool> keyboardModesSet{false};
+  std::atomic<bool> screenDrawn{false};
+  // A resize or a resume, for the display's next call to answer.
+  std::atomic<bool> resizePending{false};
+  std::atomic<bool> resumePending{false};
+};
+RestoreState restore;
 
 // Async-signal-safe.
 bool InForeground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
@@ -96,8 +100,8 @@ bool InForeground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
 // set are then forgotten.
 bool LeftToAnotherJob() {
   if (InForeground()) return false;
-  screenDrawn = false;
-  keyboardModesSet = false;
+  restore.screenDrawn = false;
+  restore.keyboardModesSet = false;
   return true;
 }
 
@@ -219,25 +223,25 @@ bool WriteAll(const char* data, std::size_t size) {
 
 // Async-signal-safe: the prepared restore for the terminal's present size.
 void WriteInterruptedRestore() {
-  const RestoreText& restore = restoreTexts[publishedRestore.load()];
-  int rows = restore.rows;
+  const RestoreText& prepared = restore.texts[restore.published.load()];
+  int rows = prepared.rows;
   winsize size{};
   // ioctl is a plain system call, safe here although POSIX does not list it.
-  if (restore.cutCount > 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+  if (prepared.cutCount > 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
     rows = size.ws_row;
   }
   char digits[12];
   int digitCount = 0;
   for (int n = rows; n > 0 && digitCount < 11; n /= 10) digits[digitCount++] = '0' + n % 10;
 
-  char out[sizeof restore.text + RestoreText::kMaxCuts * 12];
+  char out[sizeof prepared.text + RestoreText::kMaxCuts * 12];
   std::size_t length = 0, from = 0;
-  for (int cut = 0; cut <= restore.cutCount; ++cut) {
-    const std::size_t to = cut < restore.cutCount ? restore.cuts[cut] : restore.length;
-    std::memcpy(out + length, restore.text + from, to - from);
+  for (int cut = 0; cut <= prepared.cutCount; ++cut) {
+    const std::size_t to = cut < prepared.cutCount ? prepared.cuts[cut] : prepared.length;
+    std::memcpy(out + length, prepared.text + from, to - from);
     length += to - from;
     from = to;
-    if (cut < restore.cutCount) {
+    if (cut < prepared.cutCount) {
       for (int d = digitCount - 1; d >= 0; --d) out[length++] = digits[d];
     }
   }
@@ -248,23 +252,25 @@ void WriteInterruptedRestore() {
 
 // Async-signal-safe.
 void RestoreKeyboardModes() {
-  if (keyboardModesSet.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &foundModes);
+  if (restore.keyboardModesSet.exchange(false)) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.foundModes);
+  }
 }
 
 // Async-signal-safe: for fatal signals, and for an exception that ends the
 // run past Restore.
 void RestoreInterruptedTerminal() {
   if (LeftToAnotherJob()) return;
-  if (screenDrawn.exchange(false)) WriteInterruptedRestore();
+  if (restore.screenDrawn.exchange(false)) WriteInterruptedRestore();
   RestoreKeyboardModes();
 }
 
 void OnResize(int) {
-  resizePending = true;
+  restore.resizePending = true;
   dos::WakeInputWait();
 }
 void OnContinue(int) {
-  resumePending = true;
+  restore.resumePending = true;
   dos::WakeInputWait();
 }
 
@@ -275,8 +281,8 @@ void InstallStopHandler();
 void OnStop(int) {
   const int savedErrno = errno;
   if (InForeground()) {
-    if (screenDrawn.load()) WriteInterruptedRestore();
-    if (keyboardModesSet.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &foundModes);
+    if (restore.screenDrawn.load()) WriteInterruptedRestore();
+    if (restore.keyboardModesSet.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.foundModes);
   }
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -286,7 +292,7 @@ void OnStop(int) {
   ::raise(SIGTSTP);
   // Continued.
   InstallStopHandler();
-  resumePending = true;
+  restore.resumePending = true;
   dos::WakeInputWait();
   errno = savedErrno;
 }
@@ -322,7 +328,7 @@ void PrepareInterruptedRestore(const ScreenPainter& painter, int rows) {
   painter.AppendInterruptedRestore(a, kProbeA);
   painter.AppendInterruptedRestore(b, kProbeB);
 
-  RestoreText& slot = restoreTexts[1 - publishedRestore.load()];
+  RestoreText& slot = restore.texts[1 - restore.published.load()];
   slot.rows = rows;
   slot.cutCount = 0;
   std::string text, joined;
@@ -344,7 +350,7 @@ void PrepareInterruptedRestore(const ScreenPainter& painter, int rows) {
   slot.length = std::min(text.size(), sizeof slot.text);
   std::memcpy(slot.text, text.data(), slot.length);
   if (slot.length < text.size()) slot.cutCount = 0;
-  publishedRestore = 1 - publishedRestore.load();
+  restore.published = 1 - restore.published.load();
 }
 
 bool TerminalSize(int& rows, int& columns) {
@@ -427,7 +433,7 @@ class TerminalDisplay final : public PacedDisplay {
   }
 
   void Start() override {
-    screenDrawn = true;
+    restore.screenDrawn = true;
     EnterKeyboardMode();
   }
 
@@ -438,7 +444,7 @@ class TerminalDisplay final : public PacedDisplay {
   }
 
   void GiveBack(const ScreenModel& model) override {
-    resizePending = false;
+    restore.resizePending = false;
     if (Gone()) {
       RestoreKeyboardModes();
       return;
@@ -450,31 +456,31 @@ class TerminalDisplay final : public PacedDisplay {
     if (TerminalSize(rows, columns) && (rows != painter_.Rows() || columns != painter_.Columns())) {
       painter_.Resize(rows, columns);
     }
-    if (resumePending.exchange(false) || away_) painter_.Invalidate();
+    if (restore.resumePending.exchange(false) || away_) painter_.Invalidate();
     out_.clear();
     Paint(model);
     painter_.AppendRestore(out_, model.cursorRow, model.cursorColumn);
-    screenDrawn = false;
+    restore.screenDrawn = false;
     WriteAll(out_.data(), out_.size());
     RestoreKeyboardModes();
   }
 
   void EnterKeyboardMode() {
     if (!KeyboardAvailable()) return;
-    keyboardModesSet = true;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keyboardModes_) != 0) keyboardModesSet = false;
+    restore.keyboardModesSet = true;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keyboardModes_) != 0) restore.keyboardModesSet = false;
   }
 
   // Handles a resize or a resume that the signal handlers flagged: the
   // size again, the keyboard mode again and the whole model drawn anew.
   // True when it drew, or when the run is in the background and must not.
   bool AnswerSignals() {
-    if (!resizePending.load(std::memory_order_relaxed) &&
-        !resumePending.load(std::memory_order_relaxed)) {
+    if (!restore.resizePending.load(std::memory_order_relaxed) &&
+        !restore.resumePending.load(std::memory_order_relaxed)) {
       return false;
     }
-    resizePending = false;
-    resumePending = false;
+    restore.resizePending = false;
+    restore.resumePending = false;
     if (Finished() || Gone()) return false;
     if (!InForeground()) {
       away_ = true;
@@ -489,7 +495,7 @@ class TerminalDisplay final : public PacedDisplay {
     painter_.Invalidate();
     if (!Started() || LastModel() == nullptr) return false;
     EnterKeyboardMode();
-    screenDrawn = true;
+    restore.screenDrawn = true;
     Draw(*LastModel());
     return true;
   }
@@ -498,7 +504,7 @@ class TerminalDisplay final : public PacedDisplay {
   void Send() {
     if (WriteAll(out_.data(), out_.size())) return;
     Lose();
-    screenDrawn = false;
+    restore.screenDrawn = false;
   }
 
   const termios keyboardModes_;  // stdin while the screen is drawn
@@ -557,8 +563,9 @@ std::unique_ptr<Display> OpenFullScreen() {
     depth = colors >= 16 ? ColorDepth::kSixteen : ColorDepth::kEight;
   }
 
-  const bool keyboard = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &foundModes) == 0;
-  termios keyboardModes = foundModes;
+  const bool keyboard =
+      ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &restore.foundModes) == 0;
+  termios keyboardModes = restore.foundModes;
   keyboardModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keyboardModes.c_cc[VMIN] = 0;
   keyboardModes.c_cc[VTIME] = 0;
