@@ -5,27 +5,23 @@
 #include <string_view>
 
 #include "logscan/block_search.h"
+#include "logscan/same_bytes.h"
 
 namespace grpaudit {
 namespace {
 
 constexpr std::size_t kMarkerLength = kNotExistMarker.size();
 
-std::uint64_t Word(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
 // The one marker check: three words, the last two overlapping, instead of a
 // call of memcmp, since it runs once per counting line. Reads 24 bytes.
 bool MarkerAt(const char* data, std::size_t at, std::size_t limit) {
   static_assert(kMarkerLength > 16 && kMarkerLength <= 24);
+  using same_bytes::Load8;
   const char* p = data + at;
   const char* m = kNotExistMarker.data();
   return at + kMarkerLength <= limit &&
-         ((Word(p) ^ Word(m)) | (Word(p + 8) ^ Word(m + 8)) |
-          (Word(p + kMarkerLength - 8) ^ Word(m + kMarkerLength - 8))) == 0;
+         ((Load8(p) ^ Load8(m)) | (Load8(p + 8) ^ Load8(m + 8)) |
+          (Load8(p + kMarkerLength - 8) ^ Load8(m + kMarkerLength - 8))) == 0;
 }
 
 // The first place in [from, to) of a line's text where the marker begins,
