@@ -444,6 +444,13 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
       {"a b,\tc\t, d\te ", {"a b", "\tc\t", "d\te"}},
       {"Comp.Misc,comp.misc", {"Comp.Misc", "comp.misc"}},
       {" , ,, ", {}},
+      // Past 64 bytes, where the commas are looked at a block at a time,
+      // and commas close together after names already handed on.
+      {"news.one, news.two, news.three, news.four, news.five, news.six , news.seven",
+       {"news.one", "news.two", "news.three", "news.four", "news.five", "news.six", "news.seven"}},
+      {"news.one, news.two, news.three, news.four, news.five, news.six, , ,news.seven,,x",
+       {"news.one", "news.two", "news.three", "news.four", "news.five", "news.six", "news.seven",
+        "x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);

@@ -59,6 +59,40 @@ class ListNames {
     return true;
   }
 
+  // Hands `handle` every name of a text that ends the list, as Next would
+  // give them, the text's commas found 64 bytes at a time and the pieces
+  // between them trimmed byte by byte: a line's names cost less so than
+  // one at a time. Next gives false after.
+  template <typename Handle>
+  [[gnu::always_inline]] void ForEach(Handle&& handle) {
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t begin = next_;  // where the piece in hand begins
+    // The text's end stands for one more comma, so that the last piece
+    // goes the way of the others.
+    for (std::size_t base = begin;; base += 64) {
+      const std::size_t left = size - base;
+      std::uint64_t commas = CommasAt(data + base);
+      if (left < 64)
+        commas = (commas & ((std::uint64_t{1} << left) - 1)) | std::uint64_t{1} << left;
+      if (((commas & commas >> 1) | (commas & commas >> 2)) != 0) {
+        // Commas close together, as a hostile line may hold for a
+        // megabyte: Next passes a run of them 32 bytes a step.
+        next_ = begin;
+        std::string_view name;
+        while (Next(name)) handle(name);
+        return;
+      }
+      for (; commas != 0; commas &= commas - 1) {
+        const std::size_t comma = base + static_cast<std::size_t>(std::countr_zero(commas));
+        Piece(data, begin, comma, handle);
+        begin = comma + 1;
+      }
+      if (left < 64) break;
+    }
+    next_ = size;
+  }
+
   // Once Next gave false: the start of a name that the text does not end,
   // its leading blanks trimmed; empty when there is none.
   std::string_view Rest() const { return text_.substr(next_); }
@@ -90,6 +124,32 @@ class ListNames {
     name = std::string_view(data + at, last - at);
     next_ = comma < size ? comma + 1 : size;
     return true;
+  }
+
+  // The name of the piece [begin, end), trimmed of blanks, if any.
+  template <typename Handle>
+  [[gnu::always_inline]] static void Piece(const char* data, std::size_t begin, std::size_t end,
+                                           Handle& handle) {
+    while (begin < end && data[begin] == ' ') ++begin;
+    while (end > begin && data[end - 1] == ' ') --end;
+    if (begin < end) handle(std::string_view(data + begin, end - begin));
+  }
+
+  // Bit i set where at[i] is a comma, for the 64 bytes from `at`.
+  static std::uint64_t CommasAt(const char* at) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i comma = _mm_set1_epi8(',');
+    const auto bits = [&](int i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+      return std::uint64_t{
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))};
+    };
+    return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+#else
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= std::uint64_t{at[i] == ','} << i;
+    return bits;
+#endif
   }
 
   // Bit i set where at[i] is a comma, or a blank or a comma, for the 32

@@ -59,15 +59,14 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
 // turns once per name, before its look-up: all at once here, up to the
 // failing name's turn when a look-up fails.
 void GroupListSplitter::HandOnAll(std::string_view text) {
-  ListNames names(text, true);  // here alone, so that it lives in registers
+  ListNames names(text, true);
   std::uint64_t count = 0;
-  std::string_view name;
   try {
-    while (names.Next(name)) {
+    names.ForEach([&](std::string_view name) __attribute__((always_inline)) {
       ++count;
       if (name.size() > kLongestElement) groups_.AddUnstorableGroup(name.size());
       groups_.FindOrAddGroup(name);
-    }
+    });
   } catch (...) {
     spinner_.Turn(count);
     throw;
