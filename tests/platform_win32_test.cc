@@ -25,6 +25,7 @@
 #include "log_fixtures.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_paths.h"
+#include "platform/wide_text.h"
 #include "report/report_writer.h"
 #include "run_phase.h"
 #include "temp_tree.h"
@@ -290,6 +291,27 @@ TEST_F(Win32PathTest, NamesOutsideTheAnsiCodePage) {
   ASSERT_EQ(dos::ResolvePath(platform, utf8, host), 0);
   EXPECT_EQ(ReadThrough(platform, host), "wide");
   EXPECT_EQ(dos::CountMatchingFiles(platform, "*.LOG"), 1);
+}
+
+// The one conversion between the program's UTF-8 and the system's UTF-16:
+// both ways alike, a character outside the BMP as a surrogate pair, and
+// bytes that are no UTF-8 as U+FFFD rather than lost.
+TEST(Win32WideTextTest, Utf8AndUtf16) {
+  const struct {
+    std::string utf8;
+    std::wstring utf16;
+  } cases[] = {
+      {"", L""},
+      {"uucp.log", L"uucp.log"},
+      {"\xc3\xa9\xd0\x96\xe4\xb8\xad", L"\u00e9\u0416\u4e2d"},
+      {"\xf0\x9f\x98\x80!", L"\xd83d\xde00!"},
+      {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(dos::Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
+  }
+  EXPECT_EQ(dos::Utf16FromUtf8("a\xff" "b"), L"a\xfffd" L"b");
 }
 
 // \\?\ and \\.\ paths go to the system as they stand: no DOS rules, and

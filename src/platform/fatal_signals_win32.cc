@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/fatal_signals.h"
+#include "platform/wide_text.h"
 
 namespace grpaudit::dos {
 namespace {
@@ -101,10 +102,7 @@ void SetTerminalRestore(void (*restore)()) { terminalRestore.store(restore); }
 
 void SetPartialFile(const std::string& hostPath) {
   partialFileSet.store(false);
-  std::wstring wide(hostPath.size() + 1, L'\0');
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, hostPath.c_str(), -1, wide.data(),
-                                      static_cast<int>(wide.size()));
-  if (n <= 0) return;
+  const std::wstring wide = Utf16FromUtf8(hostPath);
   // The handler must not depend on the current directory of the moment.
   const DWORD length = ::GetFullPathNameW(wide.c_str(), kLongestWidePath, partialFile, nullptr);
   if (length == 0 || length >= kLongestWidePath) return;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/host_paths.h"
+#include "platform/wide_text.h"
 
 namespace grpaudit::dos {
 namespace {
@@ -89,11 +90,7 @@ bool IsSystemPath(std::string_view path) {
 }
 
 std::string ScreenBytes(std::string_view name) {
-  if (name.empty()) return std::string();
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), size);
+  const std::wstring wide = Utf16FromUtf8(name);
   // One character at a time, so that each one the code page lacks gets
   // exactly one stand-in; a surrogate pair is one character.
   std::string bytes;

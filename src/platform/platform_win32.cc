@@ -20,6 +20,7 @@
 
 #include "platform/host_errors.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 
 namespace grpaudit::dos {
 namespace {
@@ -91,27 +92,6 @@ int ErrnoFor(DWORD error) {
 
 int LastError() { return ErrnoFor(::GetLastError()); }
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Narrow(const wchar_t* text, int length) {
-  if (length <= 0) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
-  return narrow;
-}
-
-std::string Narrow(const std::wstring& text) {
-  return Narrow(text.data(), static_cast<int>(text.size()));
-}
-
 // The full form of `wide`, or `wide` itself when the system cannot say.
 std::wstring FullName(const std::wstring& wide) {
   std::wstring full(MAX_PATH, L'\0');
@@ -154,7 +134,7 @@ std::wstring Reachable(const std::wstring& full) {
 // goes in its full form behind \\?\, which takes it past MAX_PATH whether
 // or not the system's long-path setting is on.
 std::wstring SystemName(const std::string& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = Utf16FromUtf8(path);
   if (IsVerbatim(wide)) return wide;
   const std::wstring full = FullName(wide);
   return full.size() < kPlainPathLimit ? wide : Reachable(full);
@@ -163,7 +143,7 @@ std::wstring SystemName(const std::string& path) {
 // The absolute form of `path`, as the system is given it: ReplaceFileW
 // refuses relative names.
 std::wstring FullPath(const std::string& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = Utf16FromUtf8(path);
   return IsVerbatim(wide) ? wide : Reachable(FullName(wide));
 }
 
@@ -461,8 +441,7 @@ class Win32Platform final : public Platform {
     }
     int result = 0;
     do {
-      entries.push_back(
-          DirEntry{Narrow(found.cFileName, static_cast<int>(wcslen(found.cFileName)))});
+      entries.push_back(DirEntry{Utf8FromUtf16(found.cFileName)});
     } while (::FindNextFileW(h, &found));
     if (::GetLastError() != ERROR_NO_MORE_FILES) result = LastError();
     ::FindClose(h);
@@ -483,12 +462,12 @@ class Win32Platform final : public Platform {
     const DWORD n = ::GetCurrentDirectoryW(size, buffer.data());
     if (n == 0 || n >= size) return LastError();
     buffer.resize(n);
-    path = Narrow(buffer);
+    path = Utf8FromUtf16(buffer);
     return 0;
   }
 
   std::optional<std::string> GetEnv(const std::string& name) override {
-    const std::wstring wide = Wide(name);
+    const std::wstring wide = Utf16FromUtf8(name);
     ::SetLastError(0);
     const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
     if (size == 0) {
@@ -498,7 +477,7 @@ class Win32Platform final : public Platform {
     std::wstring value(size, L'\0');
     const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), value.data(), size);
     value.resize(n < size ? n : 0);
-    return Narrow(value);
+    return Utf8FromUtf16(value);
   }
 
   double SecondsSinceMidnight() override {
@@ -550,7 +529,7 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   std::vector<std::string> arguments;
   if (wide == nullptr) return arguments;
   for (int i = 0; i < count; ++i) {
-    arguments.push_back(Narrow(wide[i], static_cast<int>(wcslen(wide[i]))));
+    arguments.push_back(Utf8FromUtf16(wide[i]));
   }
   ::LocalFree(wide);
   return arguments;
