@@ -60,12 +60,13 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
 // failing name's turn when a look-up fails.
 void GroupListSplitter::HandOnAll(std::string_view text) {
   ListNames names(text, true);
+  GroupCollection& groups = groups_;
   std::uint64_t count = 0;
   try {
     names.ForEach([&](std::string_view name) __attribute__((always_inline)) {
       ++count;
-      if (name.size() > kLongestElement) groups_.AddUnstorableGroup(name.size());
-      groups_.FindOrAddGroup(name);
+      if (name.size() > kLongestElement) groups.AddUnstorableGroup(name.size());
+      groups.FindOrAddGroup(name);
     });
   } catch (...) {
     spinner_.Turn(count);
