@@ -32,10 +32,11 @@ inline bool SameShortBytes(const char* stored, std::string_view name) {
   const std::size_t n = name.size();
   const char* p = name.data();
   if (n >= 8 && n <= 24) {
-    // Three words, which overlap for the shorter ones.
-    const std::size_t middle = n > 16 ? 8 : n - 8;
-    return ((Load8(stored) ^ Load8(p)) | (Load8(stored + middle) ^ Load8(p + middle)) |
-            (Load8(stored + n - 8) ^ Load8(p + n - 8))) == 0;
+    // The first word and the last, which overlap for the shorter ones, and
+    // the middle one past 16 bytes.
+    std::uint64_t differ = (Load8(stored) ^ Load8(p)) | (Load8(stored + n - 8) ^ Load8(p + n - 8));
+    if (n > 16) differ |= Load8(stored + 8) ^ Load8(p + 8);
+    return differ == 0;
   }
   if (n > 24) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
