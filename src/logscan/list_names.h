@@ -126,13 +126,19 @@ class ListNames {
     return true;
   }
 
-  // The name of the piece [begin, end), trimmed of blanks, if any.
+  // The name of the piece [begin, end), trimmed of blanks, if any. Reads
+  // data[end]: a comma, or the first byte after the text.
   template <typename Handle>
   [[gnu::always_inline]] static void Piece(const char* data, std::size_t begin, std::size_t end,
                                            Handle& handle) {
-    while (begin < end && data[begin] == ' ') ++begin;
-    while (end > begin && data[end - 1] == ' ') --end;
-    if (begin < end) handle(std::string_view(data + begin, end - begin));
+    // Mostly one blank after the comma, or none.
+    if (data[begin] == ' ') {
+      do ++begin;
+      while (begin < end && data[begin] == ' ');
+    }
+    if (begin >= end) return;
+    while (data[end - 1] == ' ') --end;  // data[begin] is no blank
+    handle(std::string_view(data + begin, end - begin));
   }
 
   // Bit i set where at[i] is a comma, for the 64 bytes from `at`.
