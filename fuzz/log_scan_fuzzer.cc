@@ -21,13 +21,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/spinner.h"
+#include "console/spinner_cell.h"
 #include "failure/failure.h"
 #include "fakes.h"
 #include "fuzz_check.h"
 #include "log_fixtures.h"
 #include "logscan/group_collection.h"
 #include "logscan/log_reader.h"
+#include "logscan/spinner.h"
 #include "logscan/split_group_list.h"
 #include "store/string_store.h"
 
@@ -117,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The scan as the program runs it.
   fuzz::MemoryLog file(log, readCap);
   testing::Harness h;
-  Spinner spinner(h.console, kGlyphs, 13, 60);
+  SpinnerCell cell(h.console, kGlyphs, 13, 60);
+  Spinner spinner(cell);
   StringStore store = fuzz::SetUpStore(data[2]);
   GroupCollection groups(store);
   fuzz::Outcome scan;

@@ -10,6 +10,7 @@ set(layers
   "platform"
   "dos"
   "store"
+  "shared"
   "console"
   "failure"
   "groups"

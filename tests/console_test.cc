@@ -4,7 +4,7 @@
 
 #include "console/console_routines.h"
 #include "console/screen_model.h"
-#include "console/spinner.h"
+#include "console/spinner_cell.h"
 #include "fakes.h"
 
 namespace grpaudit {
@@ -189,10 +189,11 @@ TEST(CountdownWaitTest, ReturnsAtOnceBelowOneOrWithoutAKeyboard) {
   }
 }
 
-// The spinner's glyph goes into the character of its cell on page 0, the
-// page on the display; the colours there, the cursor and the other pages
-// stay as they are.
-TEST(SpinnerTest, ShowWritesTheCharacterOfItsCellOnly) {
+// The glyph of a step of the scan's spinner goes into the character of its
+// cell on page 0, the page on the display; the colours there, the cursor and
+// the other pages stay as they are. Off the full screen, or off the screen,
+// the cell has no steps.
+TEST(SpinnerCellTest, ShowWritesTheCharacterOfItsCellOnly) {
   Harness h;
   h.console.SetColors(14, 1);
   h.console.MoveTo(13, 20);
@@ -202,9 +203,9 @@ TEST(SpinnerTest, ShowWritesTheCharacterOfItsCellOnly) {
   const ScreenModel& model = h.console.Model();
   const std::uint64_t version = model.Version();
 
-  Spinner spinner(h.console, "/-", 13, 21);
-  spinner.Turn();
-  spinner.Show();
+  SpinnerCell cell(h.console, "/-", 13, 21);
+  EXPECT_EQ(cell.Round(), 2u);
+  cell.Show(0);
   EXPECT_EQ(model.At(0, 13, 21).character, '/');
   EXPECT_EQ(model.At(0, 13, 21).attribute, AttributeFor(14, 1));
   EXPECT_EQ(model.At(0, 13, 22).character, '.');
@@ -212,6 +213,11 @@ TEST(SpinnerTest, ShowWritesTheCharacterOfItsCellOnly) {
   EXPECT_EQ(model.cursorRow, 5);
   EXPECT_EQ(model.cursorColumn, 5);
   EXPECT_NE(model.Version(), version);
+
+  EXPECT_EQ(SpinnerCell(h.console, "/-", 26, 21).Round(), 0u);
+  EXPECT_EQ(SpinnerCell(h.console, "/-", 13, 81).Round(), 0u);
+  h.display.fullScreen = false;
+  EXPECT_EQ(SpinnerCell(h.console, "/-", 13, 21).Round(), 0u);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "allocation_probe.h"
-#include "console/spinner.h"
+#include "console/spinner_cell.h"
 #include "dos/dos_error.h"
 #include "failure/failure.h"
 #include "fakes.h"
@@ -24,6 +24,7 @@
 #include "logscan/block_search.h"
 #include "logscan/group_collection.h"
 #include "logscan/log_reader.h"
+#include "logscan/spinner.h"
 #include "logscan/split_group_list.h"
 #include "temp_tree.h"
 
@@ -457,7 +458,8 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
     Harness h;
     StringStore store = testing::NewsgroupStore();
     GroupCollection groups(store);
-    Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+    SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
+    Spinner spinner(cell);
     SplitGroupList(c.list, groups, spinner);
     EXPECT_EQ(Stored(store, groups.List()), c.names);
     // One turn per name: the glyph shown is the one of the last name's turn.
@@ -473,7 +475,8 @@ TEST(SpinnerTest, ManyStepsAtOnceLandWhereSingleStepsDo) {
   for (std::uint64_t start = 0; start < 4; ++start) {
     for (std::uint64_t steps = 0; steps <= 13; ++steps) {
       Harness h;
-      Spinner single(h.console, kSpinnerGlyphs, 13, 60), many(h.console, kSpinnerGlyphs, 13, 60);
+      SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
+      Spinner single(cell), many(cell);
       for (std::uint64_t i = 0; i < start + steps; ++i) single.Turn();
       single.Show();
       const std::string expected = h.Row(13, 60, 60);
@@ -489,7 +492,8 @@ TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   Harness h;
   StringStore store = testing::NewsgroupStore();
   GroupCollection groups(store);
-  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
+  Spinner spinner(cell);
   h.console.MoveTo(5, 7);
   const std::uint8_t attribute = h.Attr(13, 60);
   std::string shown;
@@ -553,7 +557,8 @@ Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t 
                    const std::function<StringStore()>& setUp,
                    std::size_t longLine = LogReader::kLongLine) {
   Harness h;
-  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
+  Spinner spinner(cell);
   StringStore store = setUp();
   GroupCollection groups(store);
   int fd = -1;
@@ -574,7 +579,8 @@ Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t 
 // `setUp` gives.
 Collected OneByOne(std::string_view log, const std::function<StringStore()>& setUp) {
   Harness h;
-  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
+  Spinner spinner(cell);
   StringStore store = setUp();
   GroupCollection groups(store);
   std::optional<Failure> failure;
@@ -823,7 +829,7 @@ TEST(ScanLogTest, CollectsTheNamesOfTheLogFoundThroughItsDosPath) {
             "12/01 10:00:00 uuxqt started\r\n" + CountingLine("alt.test, ,Comp.Misc,alt.test , ") +
                 "abc do(es) not exist in x\r\n" + CountingLine("comp.misc,alt.test"));
   Harness h;
-  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  SpinnerCell spinner(h.console, kSpinnerGlyphs, 13, 60);
   StringStore store = testing::NewsgroupStore();
   const ScanResult scan =
       ScanLog(h.platform, dos::MakeTypedPath(Upper(tree.Dos("wc\\uucp.log"))), store, spinner);
@@ -839,7 +845,7 @@ TEST(ScanLogTest, AnEmptyLogCollectsNothing) {
   TempTree tree;
   tree.File("UUCP.LOG", "no reports here\r\n");
   Harness h;
-  Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+  SpinnerCell spinner(h.console, kSpinnerGlyphs, 13, 60);
   StringStore store = testing::NewsgroupStore();
   const ScanResult scan =
       ScanLog(h.platform, dos::MakeTypedPath(tree.Dos("UUCP.LOG")), store, spinner);
@@ -876,7 +882,7 @@ TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
     h.platform.fault = [&](std::string_view operation, const std::string&) {
       return c.failingOperation != nullptr && operation == c.failingOperation ? c.error : 0;
     };
-    Spinner spinner(h.console, kSpinnerGlyphs, 13, 60);
+    SpinnerCell spinner(h.console, kSpinnerGlyphs, 13, 60);
     Failure failure;
     StringStore store = testing::NewsgroupStore();
     try {

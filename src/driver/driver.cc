@@ -16,7 +16,7 @@
 #include "console/plain_progress.h"
 #include "console/progress.h"
 #include "console/screen_geometry.h"
-#include "console/spinner.h"
+#include "console/spinner_cell.h"
 #include "console/terminal_display.h"
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
@@ -135,8 +135,11 @@ void RunPhases(ProgramState& state) {
   const ProgressLine logLine{kLogRow, logText};
   progress.PhaseStarted(logLine);
   progress.PhaseStarted(kPatienceLine);
-  Spinner spinner(state.console, kSpinnerGlyphs, kSpinnerRow, kSpinnerColumn);
-  const ScanResult scan = ScanLog(state.platform, state.logPath, state.store, spinner);
+  SpinnerCell spinnerCell(state.console, kSpinnerGlyphs, kSpinnerRow, kSpinnerColumn);
+  NoScanProgress plain;
+  ScanProgress& scanProgress =
+      state.console.Screen().FullScreen() ? static_cast<ScanProgress&>(spinnerCell) : plain;
+  const ScanResult scan = ScanLog(state.platform, state.logPath, state.store, scanProgress);
   state.groups = scan.groups;
   state.elementInHand = scan.lastElement;
   progress.PhaseDone(logLine);

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "console/spinner.h"
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "failure/failure.h"
 #include "logscan/log_reader.h"
+#include "logscan/spinner.h"
 #include "logscan/split_group_list.h"
 #include "platform/platform.h"
 
@@ -62,8 +62,9 @@ class OpenLog {
 }  // namespace
 
 ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
-                   Spinner& spinner) {
+                   ScanProgress& progress) {
   ScanResult result;
+  Spinner spinner(progress);
   WithFailureText("Problem reading " + logPath.dos, [&] {
     OpenLog log(platform, logPath, spinner.OnFullScreen());
     GroupCollection groups(store);

@@ -8,7 +8,7 @@
 
 namespace grpaudit {
 
-class Spinner;
+class ScanProgress;
 class StringStore;
 
 struct ScanResult {
@@ -19,11 +19,11 @@ struct ScanResult {
 // The log phase: reads the log at `logPath` (the name as typed first, then
 // its DOS form, which the failure text shows) from its first line to
 // its end and collects every name of every counting line into `store`, set
-// up and empty, turning `spinner` once per name. A log
-// that cannot be opened or read throws a platform Failure with the text
+// up and empty, its spinner turning once per name and shown through
+// `progress`. A log that cannot be opened or read throws a platform Failure with the text
 // "Problem reading " and the path (53 for a name with wildcards, 68 for a
 // drive other than C:); a full store, a service Failure.
 ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
-                   Spinner& spinner);
+                   ScanProgress& progress);
 
 }  // namespace grpaudit

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/spinner.h"
 #include "logscan/group_collection.h"
 #include "logscan/list_names.h"
+#include "logscan/spinner.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
