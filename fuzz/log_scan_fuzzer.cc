@@ -96,7 +96,7 @@ Outcome FailedWith(const Failure& failure) {
   return outcome;
 }
 
-std::string Fetch(const StringStore& store, const GroupList& groups, std::int16_t element) {
+std::string Fetch(const StringStore& store, const GroupCounts& groups, std::int16_t element) {
   const StoreFetch fetch = StoreGet(store, element, static_cast<std::size_t>(groups.maxNameLength));
   Check(fetch.status == 0, "a stored name can be fetched");
   return fetch.text.substr(0, static_cast<std::size_t>(fetch.length));
@@ -153,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(shown == (handed == 0 ? ' ' : kGlyphs[(handed - 1) % 4]),
         "the spinner steps once per name");
 
-  const GroupList& list = groups.List();
-  const GroupList& want = reference.List();
+  const GroupCounts& list = groups.Counts();
+  const GroupCounts& want = reference.Counts();
   Check(list.count == want.count, "the count of names");
   Check(groups.LastElement() == reference.LastElement(), "the last element");
   std::size_t longest = 0;

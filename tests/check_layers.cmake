@@ -2,6 +2,7 @@
 # of the libraries below it, never one beside it or above it. Run as
 #   cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 # it lists every include that breaks the rule and fails when there is one.
+cmake_policy(SET CMP0057 NEW)
 
 # Bottom up; libraries on one line sit beside each other. The terminal sits
 # beside the phases: the console draws on it through an interface of its own
@@ -13,10 +14,14 @@ set(layers
   "shared"
   "console"
   "failure"
-  "groups"
   "wildcat;logscan;report;terminal"
   "driver"
 )
+
+# Pairs kept apart although their floors would allow it: the phases show
+# nothing themselves (the scan shows its spinner through
+# shared/scan_progress.h), so none of them includes the console.
+set(apart "wildcat:console" "logscan:console" "report:console")
 
 set(rank 0)
 foreach(layer IN LISTS layers)
@@ -45,7 +50,8 @@ foreach(library IN LISTS libraries)
       if(used STREQUAL library)
         continue()
       endif()
-      if(NOT DEFINED rank_${used} OR NOT rank_${used} LESS rank_${library})
+      if(NOT DEFINED rank_${used} OR NOT rank_${used} LESS rank_${library}
+         OR "${library}:${used}" IN_LIST apart)
         file(RELATIVE_PATH shown "${SOURCE_DIR}/.." "${source}")
         message(SEND_ERROR "${shown}: src/${library} may not include ${used}/: ${line}")
         set(broken 1)

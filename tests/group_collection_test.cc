@@ -12,6 +12,7 @@
 #include "log_fixtures.h"
 #include "logscan/group_index.h"
 #include "logscan/same_bytes.h"
+#include "report/fetch_group.h"
 #include "run_phase.h"
 #include "store/string_store.h"
 
@@ -27,22 +28,22 @@ class OneByOneCollection {
   explicit OneByOneCollection(StringStore& store) : store_(store) {}
 
   std::int16_t FindOrAddGroup(const std::string& name) {
-    for (std::int16_t element = 1; element <= list_.count; ++element) {
-      if (FetchGroup(store_, list_, element) == name) return element;
+    for (std::int16_t element = 1; element <= counts_.count; ++element) {
+      if (FetchGroup(store_, counts_, element) == name) return element;
     }
-    const auto element = static_cast<std::int16_t>(list_.count + 1);
-    list_.maxNameLength =
-        std::max<std::int32_t>(list_.maxNameLength, static_cast<std::int32_t>(name.size()));
+    const auto element = static_cast<std::int16_t>(counts_.count + 1);
+    counts_.maxNameLength =
+        std::max<std::int32_t>(counts_.maxNameLength, static_cast<std::int32_t>(name.size()));
     const std::int16_t status = StorePut(store_, element, name);
     if (status != 0) throw Failure::Service(status, element);
-    list_.count = element;
+    counts_.count = element;
     return element;
   }
-  const GroupList& List() const { return list_; }
+  const GroupCounts& Counts() const { return counts_; }
 
  private:
   StringStore& store_;
-  GroupList list_;
+  GroupCounts counts_;
 };
 
 TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
@@ -62,13 +63,13 @@ TEST(GroupCollectionTest, KeepsEachExactNameOnceInFirstMetOrder) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(groups.FindOrAddGroup(s.name), s.element);
     EXPECT_EQ(groups.LastElement(), s.element);
-    EXPECT_EQ(groups.List().count, s.count);
-    EXPECT_EQ(groups.List().maxNameLength, s.maxNameLength);
+    EXPECT_EQ(groups.Counts().count, s.count);
+    EXPECT_EQ(groups.Counts().maxNameLength, s.maxNameLength);
   }
   const std::vector<std::string> stored = {"alt.test", "ALT.TEST", "alt", "comp.sources.unix",
                                            "alt te"};
   for (std::int16_t e = 1; e <= 5; ++e)
-    EXPECT_EQ(FetchGroup(store, groups.List(), e), stored[e - 1]);
+    EXPECT_EQ(FetchGroup(store, groups.Counts(), e), stored[e - 1]);
 }
 
 // The index against the one-by-one search on the same names: the element
@@ -91,12 +92,12 @@ TEST(GroupCollectionTest, IndexGivesWhatTheOneByOneSearchGives) {
     // Most names come from a few dozen, so repeats dominate.
     const std::size_t pick = random() % 4 == 0 ? random() % pool.size() : random() % 30;
     ASSERT_EQ(indexed.FindOrAddGroup(pool[pick]), reference.FindOrAddGroup(pool[pick])) << i;
-    ASSERT_EQ(indexed.List().count, reference.List().count) << i;
-    ASSERT_EQ(indexed.List().maxNameLength, reference.List().maxNameLength) << i;
+    ASSERT_EQ(indexed.Counts().count, reference.Counts().count) << i;
+    ASSERT_EQ(indexed.Counts().maxNameLength, reference.Counts().maxNameLength) << i;
   }
-  for (std::int16_t e = 1; e <= indexed.List().count; ++e) {
-    ASSERT_EQ(FetchGroup(indexedStore, indexed.List(), e),
-              FetchGroup(referenceStore, reference.List(), e))
+  for (std::int16_t e = 1; e <= indexed.Counts().count; ++e) {
+    ASSERT_EQ(FetchGroup(indexedStore, indexed.Counts(), e),
+              FetchGroup(referenceStore, reference.Counts(), e))
         << e;
   }
 }
@@ -205,14 +206,14 @@ TEST(GroupCollectionTest, FiveThousandNamesFitAndTheNextNewOneEndsTheRun) {
   StringStore store = testing::NewsgroupStore();
   GroupCollection groups(store);
   for (int n = 1; n <= 5000; ++n) groups.FindOrAddGroup(Numbered(n));
-  EXPECT_EQ(groups.List().count, 5000);
+  EXPECT_EQ(groups.Counts().count, 5000);
   EXPECT_EQ(groups.FindOrAddGroup(Numbered(17)), 17);  // a repeat still works
-  EXPECT_EQ(FetchGroup(store, groups.List(), 5000), Numbered(5000));
+  EXPECT_EQ(FetchGroup(store, groups.Counts(), 5000), Numbered(5000));
 
   EXPECT_EQ(RunPhase(h.state, [&] { groups.FindOrAddGroup("one.more"); }), kExitFailure);
   EXPECT_EQ(h.ErrorRow(22), "ECode error: 8, Element: 5001");
   EXPECT_TRUE(h.display.bells.empty());
-  EXPECT_EQ(groups.List().count, 5000);
+  EXPECT_EQ(groups.Counts().count, 5000);
 }
 
 TEST(GroupCollectionTest, TheLongestNameAStoreCanHoldAndOneMore) {
@@ -222,8 +223,8 @@ TEST(GroupCollectionTest, TheLongestNameAStoreCanHoldAndOneMore) {
     groups.FindOrAddGroup("alt.test");
     const std::string longest(65521, 'n');
     groups.FindOrAddGroup(longest);
-    EXPECT_EQ(groups.List().maxNameLength, 65521);
-    EXPECT_EQ(FetchGroup(store, groups.List(), 2), longest);
+    EXPECT_EQ(groups.Counts().maxNameLength, 65521);
+    EXPECT_EQ(FetchGroup(store, groups.Counts(), 2), longest);
     EXPECT_EQ(groups.FindOrAddGroup("alt.test"), 1);
   }
   {
@@ -234,8 +235,8 @@ TEST(GroupCollectionTest, TheLongestNameAStoreCanHoldAndOneMore) {
     EXPECT_EQ(RunPhase(h.state, [&] { groups.FindOrAddGroup(std::string(65522, 'n')); }),
               kExitFailure);
     EXPECT_EQ(h.ErrorRow(22), "ECode error: 10, Element: 2");
-    EXPECT_EQ(groups.List().maxNameLength, 65522);  // widened before the put
-    EXPECT_EQ(groups.List().count, 1);
+    EXPECT_EQ(groups.Counts().maxNameLength, 65522);  // widened before the put
+    EXPECT_EQ(groups.Counts().count, 1);
   }
 }
 

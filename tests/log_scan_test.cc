@@ -26,6 +26,7 @@
 #include "logscan/log_reader.h"
 #include "logscan/spinner.h"
 #include "logscan/split_group_list.h"
+#include "report/fetch_group.h"
 #include "temp_tree.h"
 
 namespace grpaudit {
@@ -418,9 +419,9 @@ TEST(LogReaderTest, ALongLineCostsNoMemoryWhereverItsMarkerIs) {
 }
 
 // The names handed on, in order: the store's elements (all names differ).
-std::vector<std::string> Stored(const StringStore& store, const GroupList& groups) {
+std::vector<std::string> Stored(const StringStore& store, const GroupCounts& groups) {
   std::vector<std::string> names;
-  for (std::int16_t e = 1; e <= groups.count; ++e) names.push_back(FetchGroup(store, groups, e));
+  for (std::int16_t e = 1; e <= groups.count; ++e) names.emplace_back(FetchGroup(store, groups, e));
   return names;
 }
 
@@ -461,7 +462,7 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
     SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
     Spinner spinner(cell);
     SplitGroupList(c.list, groups, spinner);
-    EXPECT_EQ(Stored(store, groups.List()), c.names);
+    EXPECT_EQ(Stored(store, groups.Counts()), c.names);
     // One turn per name: the glyph shown is the one of the last name's turn.
     const std::string glyph =
         c.names.empty() ? " " : std::string(1, kSpinnerGlyphs[(c.names.size() - 1) % 4]);
@@ -536,10 +537,10 @@ StringStore SmallStore(std::int16_t count, std::int32_t budget) {
 Collected Outcome(const Harness& h, const StringStore& store, const GroupCollection& groups,
                   const Failure* failure) {
   Collected c;
-  const GroupList& list = groups.List();
+  const GroupCounts& list = groups.Counts();
   // A fetch is as wide as the longest name; a failed put may have widened it.
-  GroupList fetch = list;
-  for (std::int16_t e = 1; e <= list.count; ++e) c.names.push_back(FetchGroup(store, fetch, e));
+  GroupCounts fetch = list;
+  for (std::int16_t e = 1; e <= list.count; ++e) c.names.emplace_back(FetchGroup(store, fetch, e));
   c.lastElement = groups.LastElement();
   c.maxNameLength = list.maxNameLength;
   c.glyph = h.Row(13, 60, 60);

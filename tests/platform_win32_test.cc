@@ -21,8 +21,8 @@
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
 #include "fakes.h"
-#include "groups/group_list.h"
 #include "log_fixtures.h"
+#include "logscan/group_collection.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_paths.h"
 #include "platform/wide_text.h"
@@ -311,7 +311,8 @@ TEST(Win32WideTextTest, Utf8AndUtf16) {
     EXPECT_EQ(dos::Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
     EXPECT_EQ(dos::Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
   }
-  EXPECT_EQ(dos::Utf16FromUtf8("a\xff" "b"), L"a\xfffd" L"b");
+  EXPECT_EQ(dos::Utf16FromUtf8(std::string{'a', '\xff', 'b'}),
+            (std::wstring{L'a', L'\xfffd', L'b'}));
 }
 
 // \\?\ and \\.\ paths go to the system as they stand: no DOS rules, and
@@ -394,7 +395,7 @@ class Win32ReportTest : public ::testing::Test {
  protected:
   Win32ReportTest() { groups.FindOrAddGroup("alt.test"); }
   std::optional<int> Write() {
-    return RunPhase(h.state, [&] { WriteReport(h.platform, "Board", store, groups.List()); });
+    return RunPhase(h.state, [&] { WriteReport(h.platform, "Board", store, groups.Counts()); });
   }
   fs::path Report() const { return tree.Root() / "GRPAUDIT.RPT"; }
 
@@ -431,8 +432,9 @@ TEST_F(Win32ReportTest, AReportThatCannotBeReplacedStaysAsItWas) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   Harness run;
-  EXPECT_EQ(RunPhase(run.state, [&] { WriteReport(run.platform, "Board", store, groups.List()); }),
-            kExitFailure);
+  EXPECT_EQ(
+      RunPhase(run.state, [&] { WriteReport(run.platform, "Board", store, groups.Counts()); }),
+      kExitFailure);
   EXPECT_EQ(run.ErrorRow(22), "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY");
   ::CloseHandle(held);
   EXPECT_EQ(tree.Read("GRPAUDIT.RPT"), kEarlier);

@@ -43,7 +43,7 @@ class ReportTest : public ::testing::Test {
     for (const std::string& name : names) groups.FindOrAddGroup(name);
   }
   void Write(std::string_view boardName = "") {
-    WriteReport(h.platform, boardName, store, groups.List());
+    WriteReport(h.platform, boardName, store, groups.Counts());
   }
   std::string Report() const { return Slurp(tree.Root() / "GRPAUDIT.RPT"); }
   // The report's lines, without their CR LF.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fakes.h"
-#include "groups/group_list.h"
 #include "log_fixtures.h"
 #include "report_fixture.h"
 #include "run_phase.h"
+#include "shared/group_counts.h"
 #include "store/string_store.h"
 #include "temp_tree.h"
 
@@ -121,7 +121,7 @@ TEST_F(ReportTest, AFailureKeepsTheEarlierReport) {
       return operation == c.operation ? c.error : 0;
     };
     EXPECT_EQ(RunPhase(run.state,
-                       [&] { WriteReport(run.platform, "", collectedStore, collected.List()); }),
+                       [&] { WriteReport(run.platform, "", collectedStore, collected.Counts()); }),
               kExitFailure);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(run.ErrorRow(20 + static_cast<int>(i)), c.rows[i]) << 20 + i;

@@ -7,7 +7,7 @@
 
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
-#include "logscan/group_collection.h"
+#include "shared/group_counts.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
@@ -36,7 +36,7 @@ struct ProgramState {
   // status that does not name its own.
   std::int16_t elementInHand = 0;
   std::string boardName;  // from MAKEWILD.DAT, for the report
-  GroupList groups;       // what the scan collected, for the report
+  GroupCounts groups;     // what the scan collected, for the report
 };
 
 }  // namespace grpaudit

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "groups/group_list.h"
 #include "logscan/group_index.h"
+#include "shared/group_counts.h"
 
 namespace grpaudit {
 
@@ -45,7 +45,7 @@ class GroupCollection {
   // Records a look-up that found `element`, as FindOrAddGroup does.
   void Repeat(std::int16_t element) { lastElement_ = element; }
 
-  const GroupList& List() const { return list_; }
+  const GroupCounts& Counts() const { return counts_; }
   // The element of the last look-up; 1 before the first.
   std::int16_t LastElement() const { return lastElement_; }
 
@@ -54,7 +54,7 @@ class GroupCollection {
   void AppendGroup(std::int16_t element, std::string_view name, std::uint64_t length);
 
   StringStore& store_;
-  GroupList list_;
+  GroupCounts counts_;
   GroupIndex index_;
   std::int16_t lastElement_ = 1;
 };

@@ -5,6 +5,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "failure/failure.h"
+#include "logscan/group_collection.h"
 #include "logscan/log_reader.h"
 #include "logscan/spinner.h"
 #include "logscan/split_group_list.h"
@@ -73,7 +74,7 @@ ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, Strin
     // The spinner reaches the screen after each read, however slowly the
     // log comes.
     reader.Read(splitter, [&spinner] { return spinner.ShowIfDue(); });
-    result.groups = groups.List();
+    result.groups = groups.Counts();
     result.lastElement = groups.LastElement();
   });
   return result;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dos/dos_path.h"
-#include "logscan/group_collection.h"
+#include "shared/group_counts.h"
 
 namespace grpaudit {
 
@@ -12,7 +12,7 @@ class ScanProgress;
 class StringStore;
 
 struct ScanResult {
-  GroupList groups;
+  GroupCounts groups;
   std::int16_t lastElement = 1;  // the element of the scan's last look-up
 };
 

@@ -141,7 +141,7 @@ void GroupListSplitter::KeepInScratchSet(std::string_view name, std::uint64_t le
     unstorableLength_ = length;
     full_ = true;
   }
-  if (groups_.List().count + number > kHighestIndexAllowed || newCharacters_ > kLargestBudget) {
+  if (groups_.Counts().count + number > kHighestIndexAllowed || newCharacters_ > kLargestBudget) {
     full_ = true;
   }
 }
@@ -149,7 +149,7 @@ void GroupListSplitter::KeepInScratchSet(std::string_view name, std::uint64_t le
 // The line counts: the new names of the scratch set go into the collection,
 // and the spinner turns, as if each name had been handed on when met.
 void GroupListSplitter::Commit() {
-  const std::int16_t before = groups_.List().count;
+  const std::int16_t before = groups_.Counts().count;
   std::uint64_t turned = 0;
   for (std::size_t i = 0; i < metAt_.size(); ++i) {
     spinner_.Turn(metAt_[i] - turned);

@@ -5,6 +5,7 @@
 
 #include "failure/failure.h"
 #include "platform/platform.h"
+#include "report/fetch_group.h"
 #include "report/replacing_file.h"
 #include "store/store_sort.h"
 #include "store/string_store.h"
@@ -45,7 +46,7 @@ std::string Heading(dos::Platform& platform, std::string_view boardName) {
   return text;
 }
 
-void SortGroups(StringStore& store, const GroupList& groups) {
+void SortGroups(StringStore& store, const GroupCounts& groups) {
   const std::int16_t status =
       StoreSort(store, groups.count, kSortAscending, 1, groups.maxNameLength);
   if (IsFailureStatus(status)) throw Failure::Explained(std::string(kWriteProblem), status);
@@ -62,7 +63,7 @@ std::int16_t ReportIndent(std::size_t titleLength) {
 }
 
 void WriteReport(dos::Platform& platform, std::string_view boardName, StringStore& store,
-                 const GroupList& groups) {
+                 const GroupCounts& groups) {
   WithFailureText(kWriteProblem, [&] {
     ReplacingFile report(platform, std::string(kReportName));
     report.Write(Heading(platform, boardName));
@@ -72,7 +73,7 @@ void WriteReport(dos::Platform& platform, std::string_view boardName, StringStor
     std::string text;
     text.reserve(kWriteChunk + 256);
     for (std::int16_t element = 1; element <= groups.count; ++element) {
-      const std::string_view name = FetchGroupInPlace(store, groups, element);
+      const std::string_view name = FetchGroup(store, groups, element);
       if (name.empty()) continue;
       AddLine(text, name);
       if (text.size() >= kWriteChunk) {

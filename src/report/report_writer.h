@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "groups/group_list.h"
+#include "shared/group_counts.h"
 
 namespace grpaudit {
 
@@ -33,7 +33,7 @@ class StringStore;
 // text "Problem writing GRPAUDIT.RPT"; a failing sort an explained Failure
 // with that text and the sort's status; a failing fetch a service Failure.
 void WriteReport(dos::Platform& platform, std::string_view boardName, StringStore& store,
-                 const GroupList& groups);
+                 const GroupCounts& groups);
 
 // The blanks before the title of `titleLength` characters.
 std::int16_t ReportIndent(std::size_t titleLength);

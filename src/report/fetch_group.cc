@@ -1,17 +1,13 @@
-#include "groups/group_list.h"
+#include "report/fetch_group.h"
 
 #include "failure/failure.h"
 #include "store/string_store.h"
 
 namespace grpaudit {
 
-std::string FetchGroup(const StringStore& store, const GroupList& list, std::int16_t element) {
-  return std::string(FetchGroupInPlace(store, list, element));
-}
-
-std::string_view FetchGroupInPlace(const StringStore& store, const GroupList& list,
-                                   std::int16_t element) {
-  const auto width = static_cast<std::size_t>(list.maxNameLength > 0 ? list.maxNameLength : 0);
+std::string_view FetchGroup(const StringStore& store, const GroupCounts& counts,
+                            std::int16_t element) {
+  const auto width = static_cast<std::size_t>(counts.maxNameLength > 0 ? counts.maxNameLength : 0);
   const StoreText fetch = StoreGetInPlace(store, element, width);
   CheckServiceStatus(fetch.status, element);
   // What StoreGet fills in beyond the name is blanks; the name's own trailing
