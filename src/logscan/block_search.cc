@@ -20,12 +20,12 @@
 namespace grpaudit {
 namespace {
 
-std::size_t FindEventBytewise(const char* data, std::size_t i, std::size_t to,
-                              const EventBytes& events) {
-  const BytePair& pair = events.pair;
+std::size_t FindAnyOrPairBytewise(const char* data, std::size_t i, std::size_t to,
+                                  const AnyOrPair& wanted) {
+  const BytePair& pair = wanted.pair;
   for (; i < to; ++i) {
     const char c = data[i];
-    if (c == events.any[0] || c == events.any[1] || c == events.any[2] ||
+    if (c == wanted.any[0] || c == wanted.any[1] || c == wanted.any[2] ||
         (data[i + pair.firstOffset] == pair.first && data[i + pair.secondOffset] == pair.second)) {
       return i;
     }
@@ -46,14 +46,14 @@ __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m
 __m128i Same(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
 std::uint32_t Mask(__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
 
-std::size_t FindEventSse2(const char* data, std::size_t i, std::size_t to,
-                          const EventBytes& events) {
-  const BytePair& pair = events.pair;
+std::size_t FindAnyOrPairSse2(const char* data, std::size_t i, std::size_t to,
+                              const AnyOrPair& wanted) {
+  const BytePair& pair = wanted.pair;
   const auto hits = [&](const char* at) {
     const __m128i bytes = Load(at);
     const __m128i single =
-        _mm_or_si128(_mm_or_si128(Same(bytes, events.any[0]), Same(bytes, events.any[1])),
-                     Same(bytes, events.any[2]));
+        _mm_or_si128(_mm_or_si128(Same(bytes, wanted.any[0]), Same(bytes, wanted.any[1])),
+                     Same(bytes, wanted.any[2]));
     const __m128i paired = _mm_and_si128(Same(Load(at + pair.firstOffset), pair.first),
                                          Same(Load(at + pair.secondOffset), pair.second));
     return Mask(_mm_or_si128(single, paired));
@@ -87,8 +87,8 @@ __attribute__((target("avx2"))) inline __m256i Load32(const char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-__attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, const __m256i any[3],
-                                                        const BytePair& pair) {
+__attribute__((target("avx2"))) inline __m256i AnyOrPairAt(const char* at, const __m256i any[3],
+                                                           const BytePair& pair) {
   const __m256i bytes = Load32(at);
   const __m256i single = _mm256_or_si256(
       _mm256_or_si256(_mm256_cmpeq_epi8(bytes, any[0]), _mm256_cmpeq_epi8(bytes, any[1])),
@@ -99,14 +99,14 @@ __attribute__((target("avx2"))) inline __m256i EventsAt(const char* at, const __
   return _mm256_or_si256(single, paired);
 }
 
-__attribute__((target("avx2"))) std::size_t FindEventAvx2(const char* data, std::size_t i,
-                                                          std::size_t to,
-                                                          const EventBytes& events) {
-  const __m256i any[3] = {_mm256_set1_epi8(events.any[0]), _mm256_set1_epi8(events.any[1]),
-                          _mm256_set1_epi8(events.any[2])};
+__attribute__((target("avx2"))) std::size_t FindAnyOrPairAvx2(const char* data, std::size_t i,
+                                                              std::size_t to,
+                                                              const AnyOrPair& wanted) {
+  const __m256i any[3] = {_mm256_set1_epi8(wanted.any[0]), _mm256_set1_epi8(wanted.any[1]),
+                          _mm256_set1_epi8(wanted.any[2])};
   for (; i < to; i += 64) {
-    const __m256i low = EventsAt(data + i, any, events.pair);
-    const __m256i high = EventsAt(data + i + 32, any, events.pair);
+    const __m256i low = AnyOrPairAt(data + i, any, wanted.pair);
+    const __m256i high = AnyOrPairAt(data + i + 32, any, wanted.pair);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any)) continue;
     const std::uint64_t both = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -154,19 +154,19 @@ bool UseSearchTier(SearchTier wanted) {
   return true;
 }
 
-std::size_t FindEvent(const char* data, std::size_t from, std::size_t to,
-                      const EventBytes& events) {
+std::size_t FindAnyOrPair(const char* data, std::size_t from, std::size_t to,
+                          const AnyOrPair& wanted) {
   switch (tier) {
 #ifdef GRPAUDIT_HAVE_AVX2
     case SearchTier::kAvx2:
-      return FindEventAvx2(data, from, to, events);
+      return FindAnyOrPairAvx2(data, from, to, wanted);
 #endif
 #ifdef GRPAUDIT_HAVE_SSE2
     case SearchTier::kSse2:
-      return FindEventSse2(data, from, to, events);
+      return FindAnyOrPairSse2(data, from, to, wanted);
 #endif
     default:
-      return FindEventBytewise(data, from, to, events);
+      return FindAnyOrPairBytewise(data, from, to, wanted);
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace grpaudit {
 
-// The room a buffer needs after its last byte, for FindEvent, which reads
+// The room a buffer needs after its last byte, for FindAnyOrPair, which reads
 // ahead of the place it tests. Those bytes may hold anything.
 inline constexpr std::size_t kSearchSlack = 128;
 
@@ -21,16 +21,17 @@ struct BytePair {
   char second;
 };
 
-// What FindEvent looks for: any of three bytes (they may repeat), or a pair.
-struct EventBytes {
+// What FindAnyOrPair looks for: any of three bytes (they may repeat), or a pair.
+struct AnyOrPair {
   char any[3];
   BytePair pair;
 };
 
-// The first i in [from, to) where data[i] is one of `events.any`, or where
-// `events.pair` matches (data[i + firstOffset] and data[i + secondOffset]).
+// The first i in [from, to) where data[i] is one of `wanted.any`, or where
+// `wanted.pair` matches (data[i + firstOffset] and data[i + secondOffset]).
 // Reads up to kSearchSlack bytes past `to`.
-std::size_t FindEvent(const char* data, std::size_t from, std::size_t to, const EventBytes& events);
+std::size_t FindAnyOrPair(const char* data, std::size_t from, std::size_t to,
+                          const AnyOrPair& wanted);
 
 // The first i in [from, to) where data[i] is `a` or `b`.
 std::size_t FindEither(const char* data, std::size_t from, std::size_t to, char a, char b);

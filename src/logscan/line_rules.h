@@ -47,12 +47,12 @@ static_assert(kMarkerPair.secondOffset < 16);
 
 // What a line that cannot count lacks: a NUL, a Ctrl-Z and a place where
 // the marker may begin. The lines before the first of them are passed over.
-inline constexpr EventBytes kMayCount{{kNul, kCtrlZ, kNul}, kMarkerPair};
+inline constexpr AnyOrPair kMayCount{{kNul, kCtrlZ, kNul}, kMarkerPair};
 // Within a line, the CRs too.
-inline constexpr EventBytes kInLine{{kNul, kCtrlZ, kCR}, kMarkerPair};
+inline constexpr AnyOrPair kInLine{{kNul, kCtrlZ, kCR}, kMarkerPair};
 // Within a line's text, which holds no NUL once they are squeezed out: the
 // marker alone.
-inline constexpr EventBytes kMarkerOnly{{kNul, kNul, kNul}, kMarkerPair};
+inline constexpr AnyOrPair kMarkerOnly{{kNul, kNul, kNul}, kMarkerPair};
 
 // Whether the CR at `cr` ends its line: whether the byte before it is not an
 // LF. For a CR at `start`, `lfBefore` tells whether the byte before was an

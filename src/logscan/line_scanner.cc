@@ -28,7 +28,7 @@ bool MarkerAt(const char* data, std::size_t at, std::size_t limit) {
 // or `to`. The text holds no NUL; kSearchSlack bytes after it are readable.
 std::size_t FindMarker(const char* data, std::size_t from, std::size_t to) {
   for (std::size_t at = from;;) {
-    const std::size_t event = FindEvent(data, at, to, kMarkerOnly);
+    const std::size_t event = FindAnyOrPair(data, at, to, kMarkerOnly);
     if (event == to || MarkerAt(data, event, to)) return event;
     at = event + 1;
   }
@@ -161,7 +161,7 @@ std::size_t LineScanner::Take(ReportSink& sink, char* data, std::size_t from, st
   std::size_t marker = to;
   bool nuls = false;
   for (std::size_t at = start;;) {
-    const std::size_t event = FindEvent(data, at, to, kInLine);
+    const std::size_t event = FindAnyOrPair(data, at, to, kInLine);
     if (event == to) break;
     const char c = data[event];
     if (c == kCR || c == kCtrlZ) {

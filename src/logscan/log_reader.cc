@@ -99,7 +99,7 @@ void LogReader::ExamineLines(ReportSink& sink, std::size_t limit) {
   while (at < limit && !scanner_.InputEnded()) {
     // The lines before the next NUL, Ctrl-Z or place where the marker may
     // begin cannot count: passed over in one step.
-    const std::size_t event = FindEvent(data_, at, limit, kMayCount);
+    const std::size_t event = FindAnyOrPair(data_, at, limit, kMayCount);
     const std::size_t cr = LastSureLineEnd(data_, at, at, event);
     if (cr != event) {
       at = cr + 1;
