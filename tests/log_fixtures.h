@@ -67,7 +67,7 @@ inline std::vector<std::string> ReferenceNames(std::string_view log) {
 }
 
 // The kept texts as the reader hands them on.
-class ReportCollector : public ReportSink {
+class ListTextCollector : public ListTextSink {
  public:
   void Pending(std::string_view text) override { text_.append(text); }
   void Counted(std::string_view text) override {

@@ -82,7 +82,7 @@ std::vector<std::string> ReadReports(FakePlatform& platform, const std::string& 
                                      std::size_t longLine = LogReader::kLongLine) {
   int fd = -1;
   EXPECT_EQ(platform.OpenRead(path, fd), 0);
-  testing::ReportCollector collector;
+  testing::ListTextCollector collector;
   LogReader reader(platform, fd, readSize, longLine);
   reader.Read(collector);
   platform.Close(fd);
@@ -297,7 +297,7 @@ TEST(LogReaderTest, AfterEveryReadTheScreenMayCatchUp) {
   SlowLog slow;
   int fd = -1;
   ASSERT_EQ(slow.OpenRead(path, fd), 0);
-  testing::ReportCollector collector;
+  testing::ListTextCollector collector;
   LogReader reader(slow, fd);
   // Asked first after a read, the screen has a change due in 20 ms; asked
   // again, once it drew it, nothing.
@@ -365,7 +365,7 @@ class LongLineLog : public FakePlatform {
 
 // Takes the list text of a long line without keeping it: its length, and
 // where its first character other than 'y' is.
-class LengthSink : public ReportSink {
+class LengthSink : public ListTextSink {
  public:
   void Pending(std::string_view text) override { Take(text); }
   void Counted(std::string_view text) override {

@@ -61,7 +61,7 @@ std::size_t SqueezeOutNuls(char* bytes, std::size_t size) {
 
 }  // namespace
 
-void LineScanner::End(ReportSink& sink) {
+void LineScanner::End(ListTextSink& sink) {
   if (inLine_ && !decided_ && gavePending_) sink.Dropped();
   inLine_ = false;
 }
@@ -69,7 +69,7 @@ void LineScanner::End(ReportSink& sink) {
 // The line's first marker is at `markerAt` of `text`, whose first character
 // is the line's `offset`th (from 0), after the held characters when
 // `afterHeld`: it counts, or what it gave is dropped.
-inline void LineScanner::Decide(ReportSink& sink, const char* text, std::size_t markerAt,
+inline void LineScanner::Decide(ListTextSink& sink, const char* text, std::size_t markerAt,
                                 std::uint64_t offset, bool afterHeld) {
   decided_ = true;
   if (offset + markerAt >= kFirstMarkerOffset) {
@@ -82,7 +82,7 @@ inline void LineScanner::Decide(ReportSink& sink, const char* text, std::size_t 
 
 // More of a line that goes on: its last characters are held, where a marker
 // may begin; the rest is handed on.
-void LineScanner::Hold(ReportSink& sink, const char* text, std::size_t size) {
+void LineScanner::Hold(ListTextSink& sink, const char* text, std::size_t size) {
   const std::uint64_t tailOffset = chars_ - tailSize_;  // of tail_[0]
   chars_ += size;
   const std::size_t total = tailSize_ + size;
@@ -106,7 +106,7 @@ void LineScanner::Hold(ReportSink& sink, const char* text, std::size_t size) {
 
 // Hands on the characters of `text` that belong to the list (those from the
 // line's third on); `offset` is that of text[0] in the line.
-inline void LineScanner::Give(ReportSink& sink, const char* text, std::size_t size,
+inline void LineScanner::Give(ListTextSink& sink, const char* text, std::size_t size,
                               std::uint64_t offset, bool counted) {
   const std::uint64_t skip =
       offset < kListOffset ? std::min<std::uint64_t>(size, kListOffset - offset) : 0;
@@ -137,7 +137,7 @@ inline std::size_t LineScanner::EndLine(const char* data, std::size_t end, std::
   return end + 1;
 }
 
-std::size_t LineScanner::Take(ReportSink& sink, char* data, std::size_t from, std::size_t to) {
+std::size_t LineScanner::Take(ListTextSink& sink, char* data, std::size_t from, std::size_t to) {
   if (!inLine_) {
     if (before_ == Before::kLineEnd && from < to && data[from] == kLF) {
       ++from;  // it goes with the line end before it

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "logscan/line_rules.h"
-#include "logscan/report_sink.h"
+#include "logscan/list_text_sink.h"
 
 namespace grpaudit {
 
@@ -32,11 +32,11 @@ class LineScanner {
   // line goes on, or the Ctrl-Z that ended the input. The line's NULs are
   // squeezed out where they lie; kSearchSlack bytes after `to` must be
   // readable.
-  std::size_t Take(ReportSink& sink, char* data, std::size_t from, std::size_t to);
+  std::size_t Take(ListTextSink& sink, char* data, std::size_t from, std::size_t to);
   // The next byte follows a line end: the lines before it were passed over.
   void AfterLineEnd() { before_ = Before::kLineEnd; }
   // The log ended: so does a line in hand.
-  void End(ReportSink& sink);
+  void End(ListTextSink& sink);
 
   // A line began and has not ended: the next bytes go on with it.
   bool InLine() const { return inLine_; }
@@ -46,10 +46,10 @@ class LineScanner {
  private:
   enum class Before { kLineEnd, kLineLF, kOther };  // the byte before the next one
 
-  void Decide(ReportSink& sink, const char* text, std::size_t markerAt, std::uint64_t offset,
+  void Decide(ListTextSink& sink, const char* text, std::size_t markerAt, std::uint64_t offset,
               bool afterHeld);
-  void Hold(ReportSink& sink, const char* text, std::size_t size);
-  void Give(ReportSink& sink, const char* text, std::size_t size, std::uint64_t offset,
+  void Hold(ListTextSink& sink, const char* text, std::size_t size);
+  void Give(ListTextSink& sink, const char* text, std::size_t size, std::uint64_t offset,
             bool counted);
   std::size_t EndLine(const char* data, std::size_t end, std::size_t to, bool lastIsLF);
 

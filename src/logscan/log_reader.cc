@@ -32,7 +32,7 @@ LogReader::LogReader(dos::Platform& platform, int fd, std::size_t readSize, std:
   data_ = storage_.get() + (RoundUp(at) - at);
 }
 
-void LogReader::Read(ReportSink& sink, const BetweenReads& betweenReads) {
+void LogReader::Read(ListTextSink& sink, const BetweenReads& betweenReads) {
   while (!scanner_.InputEnded()) {
     if (betweenReads) WaitAsAllowed(betweenReads);
     // The unfinished line goes where it ends on a page boundary, where the
@@ -75,7 +75,7 @@ bool LogReader::ReadMore() {
 // goes on with them, then the whole lines up to the last sure line end are
 // examined, and a line that has grown too long to hold goes to the scanner
 // as it is.
-void LogReader::Examine(ReportSink& sink, std::size_t from) {
+void LogReader::Examine(ListTextSink& sink, std::size_t from) {
   if (scanner_.InLine()) {
     lineStart_ = scanner_.Take(sink, data_, lineStart_, end_);
     if (scanner_.InLine() || scanner_.InputEnded()) {
@@ -94,7 +94,7 @@ void LogReader::Examine(ReportSink& sink, std::size_t from) {
 
 // Examines the lines in [lineStart_, limit): `limit` follows a line end, or
 // it is the end of the log.
-void LogReader::ExamineLines(ReportSink& sink, std::size_t limit) {
+void LogReader::ExamineLines(ListTextSink& sink, std::size_t limit) {
   std::size_t at = lineStart_;
   while (at < limit && !scanner_.InputEnded()) {
     // The lines before the next NUL, Ctrl-Z or place where the marker may

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "logscan/line_scanner.h"
-#include "logscan/report_sink.h"
+#include "logscan/list_text_sink.h"
 #include "platform/platform.h"
 
 namespace grpaudit {
@@ -45,13 +45,13 @@ class LogReader {
 
   // Reads the log to its end and hands what may count to `sink`, in order.
   // A failing read throws a platform Failure.
-  void Read(ReportSink& sink, const BetweenReads& betweenReads = {});
+  void Read(ListTextSink& sink, const BetweenReads& betweenReads = {});
 
  private:
   void WaitAsAllowed(const BetweenReads& betweenReads);
   bool ReadMore();
-  void Examine(ReportSink& sink, std::size_t from);
-  void ExamineLines(ReportSink& sink, std::size_t limit);
+  void Examine(ListTextSink& sink, std::size_t from);
+  void ExamineLines(ListTextSink& sink, std::size_t limit);
 
   dos::Platform& platform_;
   int fd_;

@@ -25,14 +25,14 @@
 
 #include "logscan/group_index.h"
 #include "logscan/list_names.h"
-#include "logscan/report_sink.h"
+#include "logscan/list_text_sink.h"
 
 namespace grpaudit {
 
 class GroupCollection;
 class Spinner;
 
-class GroupListSplitter : public ReportSink {
+class GroupListSplitter : public ListTextSink {
  public:
   GroupListSplitter(GroupCollection& groups, Spinner& spinner)
       : groups_(groups), spinner_(spinner) {}

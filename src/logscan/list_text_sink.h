@@ -5,7 +5,7 @@
 
 namespace grpaudit {
 
-// The bytes after each text handed to a ReportSink that may be read,
+// The bytes after each text handed to a ListTextSink that may be read,
 // whatever they hold, so that a search may look at 64 bytes at once.
 inline constexpr std::size_t kTextSlack = 64;
 
@@ -16,9 +16,9 @@ inline constexpr std::size_t kTextSlack = 64;
 // the scanner has not seen yet gives Pending text: one too long to be held
 // whole, or the log's last. Every text is followed by kTextSlack bytes that
 // may be read.
-class ReportSink {
+class ListTextSink {
  public:
-  virtual ~ReportSink() = default;
+  virtual ~ListTextSink() = default;
   // More text of the line in hand, which may still count.
   virtual void Pending(std::string_view text) = 0;
   // The line in hand counts; `text` is the rest of its list text.
