@@ -27,9 +27,9 @@
 #include "fuzz_check.h"
 #include "log_fixtures.h"
 #include "logscan/group_collection.h"
+#include "logscan/list_text_splitter.h"
 #include "logscan/log_reader.h"
 #include "logscan/spinner.h"
-#include "logscan/split_group_list.h"
 #include "store/string_store.h"
 
 namespace grpaudit::fuzz {
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GroupCollection groups(store);
   fuzz::Outcome scan;
   try {
-    GroupListSplitter splitter(groups, spinner);
+    ListTextSplitter splitter(groups, spinner);
     LogReader reader(file, fuzz::kLogFd, readSize, longLine);
     reader.Read(splitter, [&spinner] { return spinner.ShowIfDue(); });
   } catch (const Failure& failure) {

@@ -23,9 +23,9 @@
 #include "log_fixtures.h"
 #include "logscan/block_search.h"
 #include "logscan/group_collection.h"
+#include "logscan/list_text_splitter.h"
 #include "logscan/log_reader.h"
 #include "logscan/spinner.h"
-#include "logscan/split_group_list.h"
 #include "report/fetch_group.h"
 #include "temp_tree.h"
 
@@ -429,13 +429,13 @@ constexpr char kSpinnerGlyphs[] = "\\|/-";
 
 // Hands on every name of `list`, the list text of a line that counts, with
 // the room after it that the reader's texts have.
-void SplitGroupList(std::string_view list, GroupCollection& groups, Spinner& spinner) {
+void SplitListText(std::string_view list, GroupCollection& groups, Spinner& spinner) {
   const std::string held = std::string(list) + std::string(kTextSlack, ',');
-  GroupListSplitter splitter(groups, spinner);
+  ListTextSplitter splitter(groups, spinner);
   splitter.Counted(std::string_view(held).substr(0, list.size()));
 }
 
-TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
+TEST(SplitListTextTest, PiecesTrimmedOfBlanksOnly) {
   const struct {
     std::string list;
     std::vector<std::string> names;
@@ -461,7 +461,7 @@ TEST(SplitGroupListTest, PiecesTrimmedOfBlanksOnly) {
     GroupCollection groups(store);
     SpinnerCell cell(h.console, kSpinnerGlyphs, 13, 60);
     Spinner spinner(cell);
-    SplitGroupList(c.list, groups, spinner);
+    SplitListText(c.list, groups, spinner);
     EXPECT_EQ(Stored(store, groups.Counts()), c.names);
     // One turn per name: the glyph shown is the one of the last name's turn.
     const std::string glyph =
@@ -489,7 +489,7 @@ TEST(SpinnerTest, ManyStepsAtOnceLandWhereSingleStepsDo) {
   }
 }
 
-TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
+TEST(SplitListTextTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   Harness h;
   StringStore store = testing::NewsgroupStore();
   GroupCollection groups(store);
@@ -499,7 +499,7 @@ TEST(SplitGroupListTest, SpinnerStepsOncePerNameAndGoesOnFromWhereItWas) {
   const std::uint8_t attribute = h.Attr(13, 60);
   std::string shown;
   for (const char* list : {"a,", "a", " , ", "b", "c", "a"}) {
-    SplitGroupList(list, groups, spinner);
+    SplitListText(list, groups, spinner);
     shown += h.Row(13, 60, 60);
   }
   EXPECT_EQ(shown, "\\||/-\\");  // the empty list moved nothing
@@ -566,7 +566,7 @@ Collected Streamed(FakePlatform& platform, const std::string& path, std::size_t 
   EXPECT_EQ(platform.OpenRead(path, fd), 0);
   std::optional<Failure> failure;
   try {
-    GroupListSplitter splitter(groups, spinner);
+    ListTextSplitter splitter(groups, spinner);
     LogReader reader(platform, fd, read, longLine);
     reader.Read(splitter);
   } catch (const Failure& thrown) {
@@ -602,7 +602,7 @@ Collected OneByOne(std::string_view log, const std::function<StringStore()>& set
 // wherever the blocks end, the names, the last element, the spinner and any
 // failure of the store (its status and element) are those of handing each
 // name on as it is met.
-TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
+TEST(ListTextSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
   const std::vector<std::string> pieces = {"\r\n",  "\n",     "\0"s,  "* ",
                                            ",",     " , ",    "  ",   "alt.a",
                                            "alt.b", "comp.c", "x",    std::string(30, 'n'),
@@ -646,7 +646,7 @@ TEST(GroupListSplitterTest, StreamedListsGiveWhatHandingEachNameOnGives) {
 // A name longer than any element holds: only its length is kept, so a line
 // of hundreds of megabytes costs no memory, and its put fails as the put of
 // the whole name would.
-TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
+TEST(ListTextSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
   const auto store = testing::NewsgroupStore;
   const std::string longName(70000, 'n');
   const struct {
@@ -691,7 +691,7 @@ TEST(GroupListSplitterTest, ANameTooLongToStoreIsKeptByItsLength) {
 // a fault once went unseen: each gives what handing its names on one by one
 // gives, wherever its reads end, held whole or streamed, as a file and
 // through a pipe.
-TEST(GroupListSplitterTest, WhereverReadsAndLongLinesEnd) {
+TEST(ListTextSplitterTest, WhereverReadsAndLongLinesEnd) {
   const auto store = testing::NewsgroupStore;
   const std::string A40k(40000, 'A'), B(25500, 'B'), A70k(70000, 'A');
   const std::vector<std::size_t> every;  // every read size up to the log's
@@ -756,7 +756,7 @@ TEST(GroupListSplitterTest, WhereverReadsAndLongLinesEnd) {
 
 // A line of more distinct names than the store holds: the 5,001st ends the
 // run with 8 when the line counts, and nothing is stored when it does not.
-TEST(GroupListSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
+TEST(ListTextSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
   std::string names;
   for (int n = 1; n <= 5001; ++n) names += "news.group." + std::to_string(n) + ", ";
   const auto store = testing::NewsgroupStore;
@@ -779,7 +779,7 @@ TEST(GroupListSplitterTest, TheFiveThousandAndFirstNameOfALongLine) {
 // what one line kept while its verdict was open is gone before the next,
 // and a line that counts turns the spinner once for every name it kept,
 // repeats included.
-TEST(GroupListSplitterTest, LongLinesOneAfterAnother) {
+TEST(ListTextSplitterTest, LongLinesOneAfterAnother) {
   const auto store = testing::NewsgroupStore;
   auto repeated = [](const std::string& text, int times) {
     std::string out;

@@ -6,9 +6,9 @@
 #include "dos/dos_path.h"
 #include "failure/failure.h"
 #include "logscan/group_collection.h"
+#include "logscan/list_text_splitter.h"
 #include "logscan/log_reader.h"
 #include "logscan/spinner.h"
-#include "logscan/split_group_list.h"
 #include "platform/platform.h"
 
 namespace grpaudit {
@@ -70,7 +70,7 @@ ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, Strin
     OpenLog log(platform, logPath, spinner.OnFullScreen());
     GroupCollection groups(store);
     LogReader reader(platform, log.fd());
-    GroupListSplitter splitter(groups, spinner);
+    ListTextSplitter splitter(groups, spinner);
     // The spinner reaches the screen after each read, however slowly the
     // log comes.
     reader.Read(splitter, [&spinner] { return spinner.ShowIfDue(); });

@@ -1,4 +1,4 @@
-#include "logscan/split_group_list.h"
+#include "logscan/list_text_splitter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +10,9 @@
 
 namespace grpaudit {
 
-void GroupListSplitter::Pending(std::string_view text) { Split(text, false); }
+void ListTextSplitter::Pending(std::string_view text) { Split(text, false); }
 
-void GroupListSplitter::Counted(std::string_view text) {
+void ListTextSplitter::Counted(std::string_view text) {
   // Most lines come whole: nothing of them was kept before, and nothing is
   // left to reset after.
   const bool whole = !counted_ && names_ == 0 && nameLength_ == 0;
@@ -34,10 +34,10 @@ void GroupListSplitter::Counted(std::string_view text) {
   if (!whole) Reset();
 }
 
-void GroupListSplitter::Dropped() { Reset(); }
+void ListTextSplitter::Dropped() { Reset(); }
 
 // With `listEnds` the text ends the list, and so its last name.
-void GroupListSplitter::Split(std::string_view text, bool listEnds) {
+void ListTextSplitter::Split(std::string_view text, bool listEnds) {
   if (nameLength_ > 0) {
     // A name begun in earlier text goes on up to the first comma.
     const std::size_t comma = std::min(text.find(','), text.size());
@@ -58,7 +58,7 @@ void GroupListSplitter::Split(std::string_view text, bool listEnds) {
 // Hands on the names of the text that ends a line that counts. The spinner
 // turns once per name, before its look-up: all at once here, up to the
 // failing name's turn when a look-up fails.
-void GroupListSplitter::HandOnAll(std::string_view text) {
+void ListTextSplitter::HandOnAll(std::string_view text) {
   ListNames names(text, true);
   GroupCollection& groups = groups_;
   std::uint64_t count = 0;
@@ -77,7 +77,7 @@ void GroupListSplitter::HandOnAll(std::string_view text) {
 
 // More of the name being cut, none of it a comma; `ends` when a comma or the
 // end of the list follows.
-void GroupListSplitter::ContinueName(std::string_view piece, bool ends) {
+void ListTextSplitter::ContinueName(std::string_view piece, bool ends) {
   if (nameLength_ == 0) {
     const std::size_t first = piece.find_first_not_of(' ');
     piece.remove_prefix(first == std::string_view::npos ? piece.size() : first);
@@ -104,7 +104,7 @@ void GroupListSplitter::ContinueName(std::string_view piece, bool ends) {
 
 // A name of `length` characters, the first of which are `name` (all of them
 // unless it is too long to store).
-void GroupListSplitter::HandOn(std::string_view name, std::uint64_t length) {
+void ListTextSplitter::HandOn(std::string_view name, std::uint64_t length) {
   if (counted_) {
     spinner_.Turn();
     if (length > kLongestElement) groups_.AddUnstorableGroup(length);
@@ -116,7 +116,7 @@ void GroupListSplitter::HandOn(std::string_view name, std::uint64_t length) {
 }
 
 // Puts a name of a line that may still count into the scratch set.
-void GroupListSplitter::KeepInScratchSet(std::string_view name, std::uint64_t length) {
+void ListTextSplitter::KeepInScratchSet(std::string_view name, std::uint64_t length) {
   const bool storable = length <= kLongestElement;
   if (storable) {
     if (const std::int16_t element = groups_.Find(name)) {
@@ -148,7 +148,7 @@ void GroupListSplitter::KeepInScratchSet(std::string_view name, std::uint64_t le
 
 // The line counts: the new names of the scratch set go into the collection,
 // and the spinner turns, as if each name had been handed on when met.
-void GroupListSplitter::Commit() {
+void ListTextSplitter::Commit() {
   const std::int16_t before = groups_.Counts().count;
   std::uint64_t turned = 0;
   for (std::size_t i = 0; i < metAt_.size(); ++i) {
@@ -168,7 +168,7 @@ void GroupListSplitter::Commit() {
   }
 }
 
-void GroupListSplitter::Reset() {
+void ListTextSplitter::Reset() {
   counted_ = false;
   name_.clear();
   nameLength_ = nameBlanks_ = 0;

@@ -32,9 +32,9 @@ namespace grpaudit {
 class GroupCollection;
 class Spinner;
 
-class GroupListSplitter : public ListTextSink {
+class ListTextSplitter : public ListTextSink {
  public:
-  GroupListSplitter(GroupCollection& groups, Spinner& spinner)
+  ListTextSplitter(GroupCollection& groups, Spinner& spinner)
       : groups_(groups), spinner_(spinner) {}
 
   void Pending(std::string_view text) override;
