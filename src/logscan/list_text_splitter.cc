@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "logscan/group_collection.h"
-#include "logscan/list_names.h"
+#include "logscan/name_cursor.h"
 #include "logscan/spinner.h"
 #include "store/string_store.h"
 
@@ -49,7 +49,7 @@ void ListTextSplitter::Split(std::string_view text, bool listEnds) {
     HandOnAll(text);
     return;
   }
-  ListNames names(text, listEnds);
+  NameCursor names(text, listEnds);
   std::string_view name;
   while (names.Next(name)) HandOn(name, name.size());
   if (!listEnds) ContinueName(names.Rest(), false);
@@ -59,7 +59,7 @@ void ListTextSplitter::Split(std::string_view text, bool listEnds) {
 // turns once per name, before its look-up: all at once here, up to the
 // failing name's turn when a look-up fails.
 void ListTextSplitter::HandOnAll(std::string_view text) {
-  ListNames names(text, true);
+  NameCursor names(text, true);
   GroupCollection& groups = groups_;
   std::uint64_t count = 0;
   try {

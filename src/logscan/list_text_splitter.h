@@ -1,5 +1,5 @@
 #pragma once
-// Splitting the list text of counting lines into names (list_names.h), and
+// Splitting the list text of counting lines into names (name_cursor.h), and
 // handing each on to the collection.
 //
 // Each name handed on turns the spinner one step, before its look-up; the
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "logscan/group_index.h"
-#include "logscan/list_names.h"
 #include "logscan/list_text_sink.h"
+#include "logscan/name_cursor.h"
 
 namespace grpaudit {
 

@@ -18,11 +18,11 @@
 
 namespace grpaudit {
 
-class ListNames {
+class NameCursor {
  public:
   // With `listEnds` the text ends the list, and so its last name; without,
   // the text after its last comma may be the start of a name (Rest).
-  ListNames(std::string_view text, bool listEnds) : text_(text), listEnds_(listEnds) {}
+  NameCursor(std::string_view text, bool listEnds) : text_(text), listEnds_(listEnds) {}
 
   // The next name, or false at the end of the text, and ever after.
   [[gnu::always_inline]] bool Next(std::string_view& name) {
