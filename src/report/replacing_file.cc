@@ -35,8 +35,8 @@ std::string DirectoryOf(const std::string& target) {
 constexpr std::string_view kLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// What every fresh name of `target` starts with, without its directory.
-std::string FreshPrefix(const std::string& target) {
+// What every random name of `target` starts with, without its directory.
+std::string RandomNamePrefix(const std::string& target) {
   // Appended piece by piece: GCC 12 takes "." + std::string for an
   // overlapping copy (-Wrestrict) in optimised builds.
   std::string prefix(1, '.');
@@ -48,16 +48,16 @@ std::string FreshPrefix(const std::string& target) {
 // ".NAME.<random letters>" in the target's directory: hidden, never the
 // target, and never the name of a file of another run but by a chance too
 // small to matter.
-std::string FreshName(const std::string& target) {
+std::string RandomName(const std::string& target) {
   static std::random_device source;
   std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-  std::string name = DirectoryOf(target) + FreshPrefix(target);
+  std::string name = DirectoryOf(target) + RandomNamePrefix(target);
   for (int i = 0; i < kRandomLetters; ++i) name.push_back(kLetters[pick(source)]);
   return name;
 }
 
-// Whether a directory entry has the form of a fresh name of the target.
-bool IsFreshName(std::string_view entry, std::string_view prefix) {
+// Whether a directory entry has the form of a random name of the target.
+bool IsRandomName(std::string_view entry, std::string_view prefix) {
   return entry.size() == prefix.size() + kRandomLetters && entry.starts_with(prefix) &&
          entry.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos;
 }
@@ -65,9 +65,9 @@ bool IsFreshName(std::string_view entry, std::string_view prefix) {
 }  // namespace
 
 template <typename Make>
-void ReplacingFile::TakeFreshName(Make make) {
+void ReplacingFile::MakeUnderRandomName(Make make) {
   for (int attempt = 1;; ++attempt) {
-    std::string name = FreshName(target_);
+    std::string name = RandomName(target_);
     int error = 0;
     {
       dos::FatalSignalsHeld held;
@@ -99,7 +99,7 @@ ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
     if (error == 0) return;
     fd_ = -1;
     if (error != EOPNOTSUPP) Fail(error);
-    TakeFreshName([&](const std::string& name) {
+    MakeUnderRandomName([&](const std::string& name) {
       const int created = platform_.CreateNew(name, mode, fd_);
       if (created != 0) fd_ = -1;
       return created;
@@ -130,11 +130,11 @@ void ReplacingFile::RemoveLeftovers() {
     // No other run says it is writing here. A run that could not lock the
     // directory may still be, and another user's file may have such a name:
     // only a file of this user that no run holds goes.
-    const std::string prefix = FreshPrefix(target_);
+    const std::string prefix = RandomNamePrefix(target_);
     std::vector<dos::DirEntry> entries;
     if (platform_.ListDirectory(directory, entries) == 0) {
       for (const dos::DirEntry& entry : entries) {
-        if (IsFreshName(entry.name, prefix)) platform_.RemoveLeftover(directory + entry.name);
+        if (IsRandomName(entry.name, prefix)) platform_.RemoveLeftover(directory + entry.name);
       }
     }
     platform_.Close(alone);
@@ -156,11 +156,11 @@ void ReplacingFile::Commit() {
   }
   if (int error = platform_.Sync(fd_)) Fail(error);
   if (temporary_.empty()) {
-    TakeFreshName([&](const std::string& name) { return platform_.Link(fd_, name); });
+    MakeUnderRandomName([&](const std::string& name) { return platform_.Link(fd_, name); });
   }
   // The close comes before the rename, so that what it reports keeps the
   // earlier file; a second descriptor keeps the file held (and no other run
-  // removes it) until the rename has taken its fresh name away. Without
+  // removes it) until the rename has taken its random name away. Without
   // one, only a sweep in that moment could take the file.
   if (platform_.Duplicate(fd_, fileHold_) != 0) fileHold_ = -1;
   const int fd = std::exchange(fd_, -1);

@@ -44,10 +44,12 @@ class ReplacingFile {
   const std::string& TemporaryPath() const { return temporary_; }
 
  private:
-  // Gives the file a fresh random name through `make` (which answers EEXIST
-  // when the name is taken), registered with the signal handler.
+  // Puts the file under a random name beside the target through `make`
+  // (which creates or links it there, and answers EEXIST when the name is
+  // taken), trying names until one is free, and registers the name with the
+  // signal handler, which removes it.
   template <typename Make>
-  void TakeFreshName(Make make);
+  void MakeUnderRandomName(Make make);
   // Removes what killed runs left when no other run is writing here, then
   // takes the lock that marks this run's file as live.
   void RemoveLeftovers();
