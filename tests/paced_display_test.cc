@@ -39,6 +39,20 @@ class CountingTwin final : public PacedDisplay {
   void GiveBack(const ScreenModel&) override { ++givenBack; }
 };
 
+// A change of `model` offered to Show and ShowIfDue: the paints they made,
+// and what ShowIfDue gave.
+struct Offered {
+  int paints;
+  double wait;
+};
+Offered OfferAChange(CountingTwin& twin, ScreenModel& model) {
+  const int before = twin.paints;
+  model.Touch();
+  twin.Show(model, true);
+  const double wait = twin.ShowIfDue(model);
+  return {twin.paints - before, wait};
+}
+
 TEST(PacedDisplayTest, AModelIsDrawnAgainOnlyWhenItOrItsCursorChanged) {
   CountingTwin twin;
   ScreenModel model(25);
@@ -64,10 +78,9 @@ TEST(PacedDisplayTest, TheTerminalIsGivenBackOnceAfterADrawingAndNotDrawnOnAfter
   twin.Restore(model);
   twin.Restore(model);
   EXPECT_EQ(twin.givenBack, 1);
-  model.Touch();
-  twin.Show(model, true);
-  EXPECT_EQ(twin.ShowIfDue(model), 0);
-  EXPECT_EQ(twin.paints, 1);
+  const Offered after = OfferAChange(twin, model);
+  EXPECT_EQ(after.paints, 0);
+  EXPECT_EQ(after.wait, 0);
 }
 
 TEST(PacedDisplayTest, ATerminalThatTakesNothingIsDrawnOnNoMore) {
@@ -75,10 +88,10 @@ TEST(PacedDisplayTest, ATerminalThatTakesNothingIsDrawnOnNoMore) {
   twin.takesNothing = true;
   ScreenModel model(25);
   EXPECT_EQ(twin.ShowIfDue(model), 0);
-  model.Touch();
-  twin.Show(model, true);
-  EXPECT_EQ(twin.ShowIfDue(model), 0);
   EXPECT_EQ(twin.paints, 1);
+  const Offered after = OfferAChange(twin, model);
+  EXPECT_EQ(after.paints, 0);
+  EXPECT_EQ(after.wait, 0);
 }
 
 TEST(PacedDisplayTest, CatchingUpTakesThePlaceOfTheDrawing) {
@@ -86,10 +99,9 @@ TEST(PacedDisplayTest, CatchingUpTakesThePlaceOfTheDrawing) {
   ScreenModel model(25);
   twin.Show(model, true);
   twin.caughtUp = true;
-  model.Touch();
-  twin.Show(model, true);
-  EXPECT_EQ(twin.ShowIfDue(model), kIdleWait);
-  EXPECT_EQ(twin.paints, 1);
+  const Offered after = OfferAChange(twin, model);
+  EXPECT_EQ(after.paints, 0);
+  EXPECT_EQ(after.wait, kIdleWait);
 }
 
 // The spinner back where it was drawn last changes nothing on the terminal;
