@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random_bytes.h"
 #include "temp_tree.h"
 
 namespace grpaudit::dos {
@@ -247,6 +248,22 @@ TEST(PlatformTest, RemoveLeftoverTakesOnlyAnUnheldFileOfItsUser) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(path(name)))) << name;
   }
   EXPECT_EQ(tree.Read("FILE"), "someone's");
+}
+
+// Every byte of the buffer is drawn, not only a first piece: over four
+// draws no place stays zero but by a chance of 2^-32.
+TEST(FillRandomTest, FillsTheWholeBuffer) {
+  std::vector<unsigned char> seen(300, 0);
+  for (int draw = 0; draw < 4; ++draw) {
+    std::vector<unsigned char> bytes(seen.size(), 0);
+    FillRandom(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) seen[i] |= bytes[i];
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0);
+  // The library's four bytes a call stop at the buffer's end.
+  std::vector<unsigned char> library(7, 0);
+  FillRandomFromLibrary(library.data(), library.size() - 2);
+  EXPECT_EQ(library[5] | library[6], 0);
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <stdexcept>
+
+#include "platform/random_bytes.h"
 
 namespace grpaudit {
 
 GroupIndex::GroupIndex() : slots_(kFirstSlots), mask_(kFirstSlots - 1) {
-  std::random_device device;
-  for (std::uint64_t& key : keys_) key = std::uint64_t{device()} << 32 | device();
+  dos::FillRandom(keys_, sizeof keys_);
 }
 
 void GroupIndex::Add(std::string_view name, std::int16_t element) {

@@ -1,7 +1,6 @@
 #include "report/replacing_file.h"
 
 #include <cerrno>
-#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "dos/dos_error.h"
 #include "failure/failure.h"
 #include "platform/fatal_signals.h"
+#include "platform/random_bytes.h"
 
 namespace grpaudit {
 namespace {
@@ -49,10 +49,19 @@ std::string RandomNamePrefix(const std::string& target) {
 // target, and never the name of a file of another run but by a chance too
 // small to matter.
 std::string RandomName(const std::string& target) {
-  static std::random_device source;
-  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
   std::string name = DirectoryOf(target) + RandomNamePrefix(target);
-  for (int i = 0; i < kRandomLetters; ++i) name.push_back(kLetters[pick(source)]);
+  // A byte below the largest multiple of the letters' count picks a letter
+  // evenly; the few above it are passed over.
+  constexpr unsigned kEven = 256 / kLetters.size() * kLetters.size();
+  unsigned char bytes[2 * kRandomLetters];
+  for (int left = kRandomLetters; left > 0;) {
+    dos::FillRandom(bytes, sizeof bytes);
+    for (const unsigned char byte : bytes) {
+      if (byte >= kEven) continue;
+      name.push_back(kLetters[byte % kLetters.size()]);
+      if (--left == 0) break;
+    }
+  }
   return name;
 }
 
