@@ -15,6 +15,11 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define GRPAUDIT_HAVE_AVX2 1
+// glibc asks the processor once as it starts, and keeps the answers.
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define GRPAUDIT_HAVE_CPU_FEATURES 1
+#endif
 #endif
 
 namespace grpaudit {
@@ -121,12 +126,19 @@ __attribute__((target("avx2"))) std::size_t FindAnyOrPairAvx2(const char* data, 
 // __builtin_cpu_init, which asks every leaf (some 6 us each in a virtual
 // machine) before main.
 bool HaveAvx2() {
+#ifdef GRPAUDIT_HAVE_CPU_FEATURES
+  // Usable, not only present: the OS saves the YMM registers too. Read from
+  // what glibc kept, it costs no CPUID (some 25 us a run for the three below
+  // in a virtual machine on an AMD EPYC).
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0) return false;
   unsigned low = 0, high = 0;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   if ((low & 0x6) != 0x6) return false;  // the OS saves the YMM registers
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+#endif
 }
 #endif
 
