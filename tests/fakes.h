@@ -78,6 +78,7 @@ class FakePlatform : public dos::Platform {
   int WaitForInput(int fd, double seconds, bool& ready) override {
     return real().WaitForInput(fd, seconds, ready);
   }
+  bool AlwaysReady(int fd) override { return real().AlwaysReady(fd); }
   bool ReadsReturnAtOnce(int fd) override { return real().ReadsReturnAtOnce(fd); }
   bool IsOutputTerminal(int fd) override { return real().IsOutputTerminal(fd); }
   int Seek(int fd, std::int64_t position) override {

@@ -70,6 +70,7 @@ class PipePlatform : public FakePlatform {
     return FakePlatform::Read(fd, buffer, 1 + random_() % size, got);
   }
   int Seek(int, std::int64_t) override { return ESPIPE; }
+  bool AlwaysReady(int) override { return false; }
 
  private:
   std::mt19937 random_;
@@ -313,6 +314,38 @@ TEST(LogReaderTest, AfterEveryReadTheScreenMayCatchUp) {
   std::string expected;
   for (int read = 0; read < 11; ++read) expected += "AWAR";  // ten lines, then the end
   EXPECT_EQ(slow.events, expected);
+}
+
+// A file on a disk is always ready: the screen is still asked after every
+// read, but no wait is made before the next.
+TEST(LogReaderTest, AFileOnADiskIsReadWithoutWaits) {
+  class Counting : public FakePlatform {
+   public:
+    int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
+      events += 'R';
+      return FakePlatform::Read(fd, buffer, std::min<std::size_t>(size, 45), got);
+    }
+    int WaitForInput(int fd, double seconds, bool& ready) override {
+      events += 'W';
+      return FakePlatform::WaitForInput(fd, seconds, ready);
+    }
+    bool AlwaysReady(int) override { return true; }
+    std::string events;
+  };
+  TempTree tree;
+  const std::string path = tree.File("log", CountingLine("alt.a") + CountingLine("alt.b")).string();
+  Counting disk;
+  int fd = -1;
+  ASSERT_EQ(disk.OpenRead(path, fd), 0);
+  testing::ListTextCollector collector;
+  LogReader reader(disk, fd);
+  reader.Read(collector, [&] {
+    disk.events += 'A';
+    return 1.0;
+  });
+  disk.Close(fd);
+  EXPECT_EQ(collector.reports.size(), 2u);
+  EXPECT_EQ(disk.events, "ARARAR");  // two lines, then the end
 }
 
 // A log served from a formula instead of a file: one long line of 'y' with

@@ -158,6 +158,24 @@ TEST(PlatformTest, APipeOpenedForReadingGetsALargerBuffer) {
   ::close(writer);
 }
 
+// Only a file on a disk is read without a wait before each read; a pipe
+// with nothing in it yet is not.
+TEST(PlatformTest, OnlyAFileOnADiskIsAlwaysReady) {
+  TempTree tree;
+  const std::string pipe = (tree.Root() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  int fd = -1;
+  ASSERT_EQ(SystemPlatform().OpenRead(pipe, fd), 0);
+  EXPECT_FALSE(SystemPlatform().AlwaysReady(fd));
+  SystemPlatform().Close(fd);
+  ::close(writer);
+  ASSERT_EQ(SystemPlatform().OpenRead(tree.File("log", "x").string(), fd), 0);
+  EXPECT_TRUE(SystemPlatform().AlwaysReady(fd));
+  SystemPlatform().Close(fd);
+}
+
 // A tree deeper than the host's longest path: every call by path reaches
 // into it.
 TEST(PlatformTest, PathsLongerThanTheHostTakesAtOnce) {

@@ -24,6 +24,7 @@ std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; 
 LogReader::LogReader(dos::Platform& platform, int fd, std::size_t readSize, std::size_t longLine)
     : platform_(platform),
       fd_(fd),
+      alwaysReady_(platform.AlwaysReady(fd)),
       readSize_(std::max<std::size_t>(readSize, 1)),
       longLine_(std::max<std::size_t>(longLine, 1)),
       storage_(std::make_unique_for_overwrite<char[]>(kAlign + RoundUp(longLine_) + readSize_ +
@@ -55,7 +56,7 @@ void LogReader::Read(ListTextSink& sink, const BetweenReads& betweenReads) {
 void LogReader::WaitAsAllowed(const BetweenReads& betweenReads) {
   for (;;) {
     const double seconds = betweenReads();
-    if (seconds <= 0) return;
+    if (seconds <= 0 || alwaysReady_) return;
     bool ready = true;
     if (platform_.WaitForInput(fd_, seconds, ready) != 0 || ready) return;
   }

@@ -55,6 +55,9 @@ class LogReader {
 
   dos::Platform& platform_;
   int fd_;
+  // A file on a disk: the time between reads goes to betweenReads alone,
+  // without a wait (a poll a read) that could only return at once.
+  bool alwaysReady_;
   std::size_t readSize_;
   std::size_t longLine_;
   // The line held over, then room for a read, then room for the searches;

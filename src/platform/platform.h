@@ -80,6 +80,9 @@ class Platform {
   // not ready, when a signal comes, or when a handler woke it (WakeInputWait
   // in input_wake.h), also just before the wait began.
   virtual int WaitForInput(int fd, double seconds, bool& ready) = 0;
+  // Whether `fd` is known to be a file on a disk, always ready: a reader of
+  // it needs no WaitForInput. False where that is not known.
+  virtual bool AlwaysReady(int fd) = 0;
   // Whether `fd` is a terminal whose modes make a read return at once with
   // nothing when no key is waiting, as the full screen's keyboard mode does:
   // such an empty read is no end of input.

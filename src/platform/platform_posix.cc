@@ -274,6 +274,11 @@ class PosixPlatform final : public Platform {
     return n < 0 && errno != EINTR ? LastError() : 0;
   }
 
+  bool AlwaysReady(int fd) override {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  }
+
   bool ReadsReturnAtOnce(int fd) override {
     termios modes{};
     if (!::isatty(fd) || ::tcgetattr(fd, &modes) != 0) return false;

@@ -264,6 +264,9 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
+  // Not asked here: a wait on a disk file returns at once anyway.
+  bool AlwaysReady(int) override { return false; }
+
   int WaitForInput(int fd, double seconds, bool& ready) override {
     ready = true;
     HANDLE h = Find(fd);
