@@ -23,11 +23,10 @@
 #include <vector>
 
 #include "platform/host_paths.h"
+#include "platform/separator.h"
 
 namespace grpaudit::dos {
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -10,6 +10,7 @@
 #include "dos/dos_path.h"
 #include "dos/string_argument.h"
 #include "platform/host_paths.h"
+#include "platform/separator.h"
 
 namespace grpaudit::dos {
 namespace {
@@ -34,7 +35,7 @@ bool PutZeroTerminated(std::span<char> into, std::string_view text) {
 std::string DosForm(std::string_view host, std::int16_t& drive) {
   std::string text;
   for (char c : WithoutDrive(host, drive)) {
-    if (c == '/' || c == '\\') {
+    if (IsSeparator(c)) {
       if (!text.empty() && text.back() != '\\') text.push_back('\\');
     } else {
       text.push_back(c);
@@ -48,16 +49,14 @@ std::string DosForm(std::string_view host, std::int16_t& drive) {
   return text;
 }
 
-bool EndsInSeparator(std::string_view text) {
-  return !text.empty() && (text.back() == '\\' || text.back() == '/');
-}
+bool EndsInSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
 
 // One spelling for the spellings of a directory that differ only in their
 // separators: "/usr/wc", "/usr//wc/" and "\usr\wc" all name the same one.
 std::string SameDirectoryKey(std::string_view element) {
   std::string key;
   for (char c : element) {
-    const bool separator = c == '\\' || c == '/';
+    const bool separator = IsSeparator(c);
     if (separator && !key.empty() && key.back() == '/') continue;
     key.push_back(separator ? '/' : c);
   }

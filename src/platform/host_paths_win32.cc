@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/host_paths.h"
+#include "platform/separator.h"
 #include "platform/wide_text.h"
 
 namespace grpaudit::dos {
@@ -11,8 +12,6 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool HasDrive(std::string_view host) {
   return host.size() >= 2 && host[1] == ':' && Upper(host[0]) >= 'A' && Upper(host[0]) <= 'Z';
 }
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 

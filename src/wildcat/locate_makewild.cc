@@ -19,14 +19,13 @@
 #include "dos/dos_services.h"
 #include "failure/failure.h"
 #include "platform/host_paths.h"
+#include "platform/separator.h"
 
 namespace grpaudit {
 namespace {
 
 constexpr char kMakewild[] = "MAKEWILD.DAT";
 constexpr std::int16_t kCurrentDirectoryFunction = 1;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -43,13 +42,14 @@ std::string DirectoryText(const std::string& buffer) { return buffer.substr(0, b
 // from the current directory (`fromPath`).
 std::string WithDrive(const std::string& directory, std::int16_t drive, bool fromPath) {
   if (dos::IsSystemPath(directory) || dos::ShareLength(directory) > 0) return directory;
-  if (directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2])) return directory;
+  if (directory.size() >= 3 && directory[1] == ':' && dos::IsSeparator(directory[2]))
+    return directory;
   if (fromPath && dos::RelativePathFromCurrentDirectory() && !directory.empty() &&
-      !IsSeparator(directory.front())) {
+      !dos::IsSeparator(directory.front())) {
     return directory;
   }
   std::string prefix{static_cast<char>(drive + 64), ':'};
-  if (directory.empty() || !IsSeparator(directory.front())) prefix.push_back('\\');
+  if (directory.empty() || !dos::IsSeparator(directory.front())) prefix.push_back('\\');
   return prefix + directory;
 }
 
@@ -59,7 +59,7 @@ std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) 
   std::string home = platform.GetEnv("WCHOME").value_or("");
   if (!home.empty()) {
     // Taken as it stands: no trimming, no change of case.
-    if (!IsSeparator(home.back())) home.push_back('\\');
+    if (!dos::IsSeparator(home.back())) home.push_back('\\');
     if (Count(platform, home + kMakewild) > 0) return home + kMakewild;
   }
 
@@ -78,7 +78,7 @@ std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) 
   if (AllBlanks(searchDir)) throw Failure::Explained(notFound, status);
 
   std::string directory = WithDrive(DirectoryText(searchDir), drive, fromPath);
-  if (!IsSeparator(directory.back())) directory.push_back('\\');
+  if (!dos::IsSeparator(directory.back())) directory.push_back('\\');
   std::string path = directory + kMakewild;
   if (Count(platform, path) < 1) throw Failure::Explained(notFound, status);
   return path;
