@@ -42,10 +42,6 @@ class MemoryLog : public testing::FakePlatform {
  public:
   MemoryLog(std::string_view bytes, std::size_t readCap) : bytes_(bytes), readCap_(readCap) {}
 
-  int CreateTemporary(int&) override {
-    Check(false, "no temporary file");
-    return EIO;
-  }
   int Write(int, const void*, std::size_t) override {
     Check(false, "nothing written");
     return EIO;
@@ -60,10 +56,6 @@ class MemoryLog : public testing::FakePlatform {
   int WaitForInput(int, double, bool& ready) override {
     ready = true;
     return 0;
-  }
-  int Seek(int, std::int64_t) override {
-    Check(false, "the log is read once");
-    return ESPIPE;
   }
 
  private:

@@ -67,10 +67,6 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("Duplicate", "")) return e;
     return real().Duplicate(fd, copy);
   }
-  int CreateTemporary(int& fd) override {
-    if (int e = Fault("CreateTemporary", "")) return e;
-    return real().CreateTemporary(fd);
-  }
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
     if (int e = Fault("Read", "")) return e;
     return real().Read(fd, buffer, size, got);
@@ -81,10 +77,6 @@ class FakePlatform : public dos::Platform {
   bool AlwaysReady(int fd) override { return real().AlwaysReady(fd); }
   bool ReadsReturnAtOnce(int fd) override { return real().ReadsReturnAtOnce(fd); }
   bool IsOutputTerminal(int fd) override { return real().IsOutputTerminal(fd); }
-  int Seek(int fd, std::int64_t position) override {
-    if (int e = Fault("Seek", "")) return e;
-    return real().Seek(fd, position);
-  }
   int Write(int fd, const void* data, std::size_t size) override {
     if (int e = Fault("Write", "")) return e;
     return real().Write(fd, data, size);

@@ -62,14 +62,13 @@ class SearchTierEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new SearchTierEnvironment);
 
 // The log read as a pipe gives it: each read returns a piece of its own
-// length, from 1 byte to all that was asked, and the log cannot seek.
+// length, from 1 byte to all that was asked.
 class PipePlatform : public FakePlatform {
  public:
   explicit PipePlatform(unsigned seed = 1) : random_(seed) {}
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
     return FakePlatform::Read(fd, buffer, 1 + random_() % size, got);
   }
-  int Seek(int, std::int64_t) override { return ESPIPE; }
   bool AlwaysReady(int) override { return false; }
 
  private:
@@ -359,10 +358,6 @@ class LongLineLog : public FakePlatform {
   int OpenRead(const std::string&, int& fd) override {
     fd = 99;
     offset_ = 0;
-    return 0;
-  }
-  int Seek(int, std::int64_t position) override {
-    offset_ = static_cast<std::size_t>(position);
     return 0;
   }
   int Close(int) override { return 0; }

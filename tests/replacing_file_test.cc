@@ -197,7 +197,9 @@ TEST_P(ReplacingFileTest, ALiveRunsFileIsNeverRemoved) {
     live.Write(kEarlier + kNew);
     EXPECT_EQ(Replace(platform, kNew), 0);
     EXPECT_EQ(Replace(platform, kNew), 0);
-    EXPECT_TRUE(live.TemporaryPath().empty() || fs::exists(live.TemporaryPath()));
+    // Beside the target and the newer leftover, the live file, when it has
+    // a name.
+    EXPECT_EQ(tree.Entries().size(), kind == Kind::kNamed ? 3u : 2u);
     EXPECT_TRUE(fs::exists(tree.Root() / ".GRPAUDIT.RPT.BBBBBBBBBBBB"));
     live.Commit();
   }

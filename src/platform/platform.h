@@ -70,9 +70,6 @@ class Platform {
   virtual int Duplicate(int fd, int& copy) = 0;
   // Gives the unnamed file `fd` the name `path`; EEXIST when that is taken.
   virtual int Link(int fd, const std::string& path) = 0;
-  // Creates an anonymous file for reading and writing, in $TMPDIR or /tmp,
-  // that has no name: it vanishes when closed or when the process dies.
-  virtual int CreateTemporary(int& fd) = 0;
   // Reads up to `size` bytes; `got` is 0 at the end of the file.
   virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& got) = 0;
   // Waits up to `seconds` for `fd` to have input, or its end, to read;
@@ -90,7 +87,6 @@ class Platform {
   // Whether `fd` is the terminal that standard output writes to, by
   // whatever name it was opened (/dev/tty, /dev/stdout, /dev/pts/N, ...).
   virtual bool IsOutputTerminal(int fd) = 0;
-  virtual int Seek(int fd, std::int64_t position) = 0;
   // Writes all `size` bytes or fails: a short write is continued, so a full
   // disk or a file-size limit shows as the error of the write after it. A
   // write that takes nothing is ENOSPC.

@@ -239,20 +239,6 @@ class PosixPlatform final : public Platform {
     return copy < 0 ? LastError() : 0;
   }
 
-  int CreateTemporary(int& fd) override {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return 0;
-    // Not every file system (or kernel) offers nameless files: make a named
-    // one and take its name away at once.
-    std::string path = dir + "/grpaudit-XXXXXX";
-    fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return LastError();
-    ::unlink(path.c_str());
-    return 0;
-  }
-
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
     for (;;) {
       ssize_t n = ::read(fd, buffer, size);
@@ -299,10 +285,6 @@ class PosixPlatform final : public Platform {
     pid_t logSession = 0, outputSession = 0;
     return ::ioctl(fd, TIOCGSID, &logSession) == 0 &&
            ::ioctl(STDOUT_FILENO, TIOCGSID, &outputSession) == 0 && logSession == outputSession;
-  }
-
-  int Seek(int fd, std::int64_t position) override {
-    return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 ? LastError() : 0;
   }
 
   int Write(int fd, const void* data, std::size_t size) override {

@@ -227,27 +227,6 @@ class Win32Platform final : public Platform {
     return EOPNOTSUPP;
   }
 
-  int CreateTemporary(int& fd) override {
-    fd = -1;
-    wchar_t directory[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, directory);
-    if (n == 0 || n > MAX_PATH) return LastError();
-    wchar_t name[MAX_PATH + 1];
-    if (::GetTempFileNameW(directory, L"gra", 0, name) == 0) return LastError();
-    // The file the name was reserved with is reopened to vanish on close,
-    // also when the process dies.
-    HANDLE h =
-        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, TRUNCATE_EXISTING,
-                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      const int error = LastError();
-      ::DeleteFileW(name);
-      return error;
-    }
-    fd = NewDescriptor(h);
-    return 0;
-  }
-
   int Read(int fd, void* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
     HANDLE h = Find(fd);
@@ -302,14 +281,6 @@ class Win32Platform final : public Platform {
   // console at all.
   bool IsOutputTerminal(int fd) override {
     return IsConsole(Find(fd)) && IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
-  }
-
-  int Seek(int fd, std::int64_t position) override {
-    HANDLE h = Find(fd);
-    if (h == INVALID_HANDLE_VALUE) return EBADF;
-    LARGE_INTEGER to{};
-    to.QuadPart = position;
-    return ::SetFilePointerEx(h, to, nullptr, FILE_BEGIN) ? 0 : LastError();
   }
 
   int Write(int fd, const void* data, std::size_t size) override {

@@ -40,9 +40,6 @@ class ReplacingFile {
   // closes it and renames it over the target.
   void Commit();
 
-  // The file's name beside the target while it has one; empty before.
-  const std::string& TemporaryPath() const { return temporary_; }
-
  private:
   // Puts the file under a random name beside the target through `make`
   // (which creates or links it there, and answers EEXIST when the name is
