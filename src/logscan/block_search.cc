@@ -15,8 +15,9 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define GRPAUDIT_HAVE_AVX2 1
-// glibc asks the processor once as it starts, and keeps the answers.
-#if __has_include(<sys/platform/x86.h>)
+// glibc asks the processor once as it starts, and keeps the answers. clang
+// takes no C _Bool in C++, which the header uses.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define GRPAUDIT_HAVE_CPU_FEATURES 1
 #endif
