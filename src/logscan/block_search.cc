@@ -154,7 +154,10 @@ SearchTier BestTier() {
 #endif
 }
 
-// Chosen once, before main; only a test changes it.
+// Chosen once, before main; only a test changes it. The slower tiers run
+// only in the scan's unit tests again (the sse2. and bytewise. prefixes of
+// log_scan_test); the end-to-end tests see the best tier alone. That is
+// enough while the tiers differ in nothing but the search below.
 SearchTier tier = BestTier();
 
 }  // namespace
