@@ -116,7 +116,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libtinfo is opened with dlopen (src/console), which dpkg-shlibdeps does not
+# libtinfo is opened with dlopen (src/terminal), which dpkg-shlibdeps does not
 # see: the package depends on it by hand, as dpkg-shlibdeps would have it,
 # with the oldest version that has every function the program looks up
 # (the symbols file of the package that holds the library).

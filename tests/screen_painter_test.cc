@@ -10,9 +10,9 @@
 #include "console/console_routines.h"
 #include "console/cp437.h"
 #include "console/screen_model.h"
-#include "terminal/terminfo.h"
 #include "fakes.h"
 #include "temp_tree.h"
+#include "terminal/terminfo.h"
 #include "terminfo_fixtures.h"
 #include "vterm_screen.h"
 

@@ -17,7 +17,6 @@
 #include "console/progress.h"
 #include "console/screen_geometry.h"
 #include "console/spinner_cell.h"
-#include "console/terminal_display.h"
 #include "dos/dos_path.h"
 #include "dos/dos_services.h"
 #include "driver/error_path.h"
@@ -33,6 +32,7 @@
 #include "platform/platform.h"
 #include "report/report_writer.h"
 #include "store/string_store.h"
+#include "terminal/terminal_display.h"
 #include "wildcat/read_configuration.h"
 
 namespace grpaudit {

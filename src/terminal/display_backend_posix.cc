@@ -46,12 +46,12 @@
 #include "console/cp437.h"
 #include "console/plain_progress.h"
 #include "console/screen_model.h"
-#include "console/terminal_display.h"
 #include "platform/fatal_signals.h"
 #include "platform/input_wake.h"
 #include "terminal/key_reader.h"
 #include "terminal/paced_display.h"
 #include "terminal/screen_painter.h"
+#include "terminal/terminal_display.h"
 #include "terminal/terminfo.h"
 
 namespace grpaudit {

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "console/display.h"
-#include "console/repaint_pacer.h"
 #include "console/screen_model.h"
+#include "terminal/repaint_pacer.h"
 
 namespace grpaudit {
 

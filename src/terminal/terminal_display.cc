@@ -1,4 +1,4 @@
-#include "console/terminal_display.h"
+#include "terminal/terminal_display.h"
 
 // The host's twin opens the full screen where it can; every other run gets
 // plain mode.

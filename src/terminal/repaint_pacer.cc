@@ -1,4 +1,4 @@
-#include "console/repaint_pacer.h"
+#include "terminal/repaint_pacer.h"
 
 namespace grpaudit {
 

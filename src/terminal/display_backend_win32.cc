@@ -1,4 +1,4 @@
-#include "console/terminal_display.h"
+#include "terminal/display_backend.h"
 
 // The full screen in the Windows console, drawn through the console's own
 // cell API (WriteConsoleOutputW), which every console takes alike: the
@@ -36,53 +36,53 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/cp437.h"
-#include "console/framed_progress.h"
-#include "console/plain_display.h"
 #include "console/plain_progress.h"
-#include "console/repaint_pacer.h"
 #include "console/screen_model.h"
 #include "platform/fatal_signals.h"
+#include "terminal/paced_display.h"
+#include "terminal/terminal_display.h"
 
 namespace grpaudit {
 namespace {
 
-constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 24;
 constexpr int kColumns = ScreenModel::kColumns;
 constexpr std::uint8_t kDefaultAttribute = 0x07;  // the console's own colours
 // How long the control handler waits for a drawing in progress before it
 // gives the restore up (output held by a selection in the console window).
 constexpr int kRestoreWaitMs = 1000;
 
-// The console as found, for every end of the run; set up before the first
-// drawing and changed only under `drawing`.
-HANDLE output = INVALID_HANDLE_VALUE;
-HANDLE input = INVALID_HANDLE_VALUE;
-DWORD foundOutputMode = 0;
-DWORD foundInputMode = 0;
-WORD foundAttributes = kDefaultAttribute;
-CONSOLE_CURSOR_INFO foundCursor{};
-bool inputModeSet = false;
-bool outputModeSet = false;
-bool screenDrawn = false;
-CRITICAL_SECTION drawing;
-// The key reader's thread, whose wait for a key every end of the run ends:
-// a read left waiting in the console when the process exits leaves wine's
-// console deaf to the shell that started the run.
-HANDLE keyThread = nullptr;
-std::atomic<bool> keysEnded{false};
-std::atomic<bool> keyReadOn{false};  // the thread is in ReadConsoleInputW, or about to be
+// The console's restore state: the console as found and what the run set,
+// for every end of the run, the control handler's among them. Set up before
+// the first drawing and changed only under `drawing`.
+struct RestoreState {
+  HANDLE output = INVALID_HANDLE_VALUE;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  DWORD foundOutputMode = 0;
+  DWORD foundInputMode = 0;
+  WORD foundAttributes = kDefaultAttribute;
+  CONSOLE_CURSOR_INFO foundCursor{};
+  bool inputModeSet = false;
+  bool outputModeSet = false;
+  bool screenDrawn = false;
+  CRITICAL_SECTION drawing;
+  // The key reader's thread, whose wait for a key every end of the run
+  // ends: a read left waiting in the console when the process exits leaves
+  // wine's console deaf to the shell that started the run.
+  HANDLE keyThread = nullptr;
+  std::atomic<bool> keysEnded{false};
+  std::atomic<bool> keyReadOn{false};  // the thread is in ReadConsoleInputW, or about to be
+};
+RestoreState restore;
 
 class Locked {
  public:
-  Locked() { ::EnterCriticalSection(&drawing); }
-  ~Locked() { ::LeaveCriticalSection(&drawing); }
+  Locked() { ::EnterCriticalSection(&restore.drawing); }
+  ~Locked() { ::LeaveCriticalSection(&restore.drawing); }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
 };
@@ -95,7 +95,7 @@ struct Window {
 
 bool ReadWindow(Window& window) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output, &info)) return false;
+  if (!::GetConsoleScreenBufferInfo(restore.output, &info)) return false;
   window.top = info.srWindow.Top;
   window.left = info.srWindow.Left;
   window.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -105,7 +105,7 @@ bool ReadWindow(Window& window) {
 
 void Write(const wchar_t* text) {
   DWORD n = 0;
-  ::WriteConsoleW(output, text, static_cast<DWORD>(wcslen(text)), &n, nullptr);
+  ::WriteConsoleW(restore.output, text, static_cast<DWORD>(wcslen(text)), &n, nullptr);
 }
 
 // How long an end of the run waits for the key reader to leave its read.
@@ -117,33 +117,34 @@ constexpr DWORD kKeyReadEndMs = 500;
 // instead (CancelSynchronousIo) still leaves wine's console deaf. Should
 // the thread leave without it, the record stays, as harmless.
 void EndKeyRead() {
-  keysEnded = true;
-  if (keyThread == nullptr || !keyReadOn) return;
+  restore.keysEnded = true;
+  if (restore.keyThread == nullptr || !restore.keyReadOn) return;
   INPUT_RECORD wake{};
   wake.EventType = FOCUS_EVENT;
   wake.Event.FocusEvent.bSetFocus = TRUE;
   DWORD n = 0;
-  if (::WriteConsoleInputW(input, &wake, 1, &n)) ::WaitForSingleObject(keyThread, kKeyReadEndMs);
+  if (::WriteConsoleInputW(restore.input, &wake, 1, &n))
+    ::WaitForSingleObject(restore.keyThread, kKeyReadEndMs);
 }
 
 // Modes, colours and cursor as found. Called with the lock held.
 void RestoreConsoleModes() {
   EndKeyRead();
-  if (inputModeSet) ::SetConsoleMode(input, foundInputMode);
-  inputModeSet = false;
-  if (outputModeSet) {
-    ::SetConsoleTextAttribute(output, foundAttributes);
-    ::SetConsoleCursorInfo(output, &foundCursor);
-    ::SetConsoleMode(output, foundOutputMode);
+  if (restore.inputModeSet) ::SetConsoleMode(restore.input, restore.foundInputMode);
+  restore.inputModeSet = false;
+  if (restore.outputModeSet) {
+    ::SetConsoleTextAttribute(restore.output, restore.foundAttributes);
+    ::SetConsoleCursorInfo(restore.output, &restore.foundCursor);
+    ::SetConsoleMode(restore.output, restore.foundOutputMode);
   }
-  outputModeSet = false;
+  restore.outputModeSet = false;
 }
 
 // A blank written in the console's own colours where the cursor is, which
 // stays there: a console that draws on a terminal (wine's) otherwise leaves
 // the terminal in the colours of the last cell it drew.
 void LeaveTheConsoleColours() {
-  ::SetConsoleTextAttribute(output, foundAttributes);
+  ::SetConsoleTextAttribute(restore.output, restore.foundAttributes);
   Write(L" \r");
 }
 
@@ -152,11 +153,19 @@ void LeaveTheConsoleColours() {
 void EndBelowTheScreen() {
   Window window;
   if (!ReadWindow(window)) return;
-  ::SetConsoleTextAttribute(output, foundAttributes);
-  ::SetConsoleCursorPosition(output,
+  ::SetConsoleTextAttribute(restore.output, restore.foundAttributes);
+  ::SetConsoleCursorPosition(restore.output,
                              COORD{window.left, static_cast<SHORT>(window.top + window.rows - 1)});
   Write(L"\r\n");
   LeaveTheConsoleColours();
+}
+
+// The prompt below what was drawn, and the console as found. Called with
+// the lock held.
+void EndTheRun() {
+  if (restore.screenDrawn) EndBelowTheScreen();
+  restore.screenDrawn = false;
+  RestoreConsoleModes();
 }
 
 // For the control handler: takes the lock for good, so the run draws
@@ -164,16 +173,11 @@ void EndBelowTheScreen() {
 void RestoreInterruptedConsole() {
   bool locked = false;
   for (int waited = 0; waited < kRestoreWaitMs && !locked; waited += 10) {
-    locked = ::TryEnterCriticalSection(&drawing) != 0;
+    locked = ::TryEnterCriticalSection(&restore.drawing) != 0;
     if (!locked) ::Sleep(10);
   }
-  if (!locked) return;
-  if (screenDrawn) EndBelowTheScreen();
-  screenDrawn = false;
-  RestoreConsoleModes();
+  if (locked) EndTheRun();
 }
-
-double MonotonicSeconds() { return static_cast<double>(::GetTickCount64()) / 1000.0; }
 
 bool IsModifier(WORD key) {
   switch (key) {
@@ -238,7 +242,7 @@ class KeyReader {
     arrived_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (wanted_ == nullptr || arrived_ == nullptr) return false;
     thread_ = ::CreateThread(nullptr, 0, Run, this, 0, nullptr);
-    keyThread = thread_;
+    restore.keyThread = thread_;
     return thread_ != nullptr;
   }
 
@@ -251,9 +255,9 @@ class KeyReader {
       INPUT_RECORD record{};
       DWORD n = 0;
       do {
-        keyReadOn = true;
-        const bool read = !keysEnded && ::ReadConsoleInputW(input, &record, 1, &n);
-        keyReadOn = false;
+        restore.keyReadOn = true;
+        const bool read = !restore.keysEnded && ::ReadConsoleInputW(restore.input, &record, 1, &n);
+        restore.keyReadOn = false;
         if (!read) return 0;
       } while (n != 1 || !IsKeyPress(record));
       reader.held_ = true;
@@ -302,13 +306,13 @@ class ConsolePainter {
       stale_[static_cast<std::size_t>(row - 1)] = false;
       const SHORT y = static_cast<SHORT>(window_.top + row - 1);
       SMALL_RECT area{window_.left, y, static_cast<SHORT>(window_.left + columns - 1), y};
-      ::WriteConsoleOutputW(output, line.data(), COORD{static_cast<SHORT>(columns), 1}, COORD{0, 0},
-                            &area);
+      ::WriteConsoleOutputW(restore.output, line.data(), COORD{static_cast<SHORT>(columns), 1},
+                            COORD{0, 0}, &area);
     }
     const int row = std::clamp(model.cursorRow, 1, window_.rows);
     const int column = std::clamp(model.cursorColumn, 1, window_.columns);
-    ::SetConsoleCursorPosition(output, COORD{static_cast<SHORT>(window_.left + column - 1),
-                                             static_cast<SHORT>(window_.top + row - 1)});
+    ::SetConsoleCursorPosition(restore.output, COORD{static_cast<SHORT>(window_.left + column - 1),
+                                                     static_cast<SHORT>(window_.top + row - 1)});
   }
 
  private:
@@ -326,18 +330,19 @@ class ConsolePainter {
     for (int row = 0; row < window_.rows; ++row) {
       const COORD at{window_.left, static_cast<SHORT>(window_.top + row)};
       DWORD n = 0;
-      ::FillConsoleOutputCharacterW(output, L' ', static_cast<DWORD>(window_.columns), at, &n);
-      ::FillConsoleOutputAttribute(output, foundAttributes, static_cast<DWORD>(window_.columns), at,
-                                   &n);
+      ::FillConsoleOutputCharacterW(restore.output, L' ', static_cast<DWORD>(window_.columns), at,
+                                    &n);
+      ::FillConsoleOutputAttribute(restore.output, restore.foundAttributes,
+                                   static_cast<DWORD>(window_.columns), at, &n);
     }
   }
 
   // A line feed on the bottom row: the console scrolls, or moves its window
   // down the buffer, and the top row is left behind.
   void ScrollOne() {
-    ::SetConsoleTextAttribute(output, foundAttributes);
+    ::SetConsoleTextAttribute(restore.output, restore.foundAttributes);
     ::SetConsoleCursorPosition(
-        output, COORD{window_.left, static_cast<SHORT>(window_.top + window_.rows - 1)});
+        restore.output, COORD{window_.left, static_cast<SHORT>(window_.top + window_.rows - 1)});
     Write(L"\n");
     ReadWindow(window_);
     std::copy(shown_.begin() + kColumns, shown_.end(), shown_.begin());
@@ -351,7 +356,7 @@ class ConsolePainter {
   // The PC's attribute is the console's, less the blink bit, which would
   // brighten the background; light grey on black is the console's own.
   WORD Attributes(std::uint8_t attribute) const {
-    if (attribute == kDefaultAttribute) return foundAttributes;
+    if (attribute == kDefaultAttribute) return restore.foundAttributes;
     if (!color_) {
       // Bright as bright white, a background as reverse video.
       if ((attribute & 0x70) != 0) return 0x70;
@@ -368,170 +373,126 @@ class ConsolePainter {
   std::uint64_t scrolls_ = 0;
 };
 
-class ConsoleDisplay final : public Display {
+class ConsoleDisplay final : public PacedDisplay {
  public:
+  // With nothing to draw the scan need not wait for the display: nothing
+  // wakes its wait on a resize, which is seen at the next drawing instead.
   ConsoleDisplay(int rows, bool color, bool keyboard)
-      : rows_(rows), color_(color), keyboard_(keyboard), painter_(color) {}
+      : PacedDisplay(rows, color, keyboard, 0), painter_(color) {}
   // An exception that ends the run past Restore still gives the console back.
   ~ConsoleDisplay() override {
     Locked lock;
-    if (screenDrawn) EndBelowTheScreen();
-    screenDrawn = false;
-    RestoreConsoleModes();
-  }
-
-  bool FullScreen() const override { return true; }
-  int Rows() const override { return rows_; }
-  bool Color() const override { return color_; }
-  bool KeyboardAvailable() const override { return keyboard_; }
-
-  void Show(const ScreenModel& model, bool now) override {
-    if (finished_) return;
-    model_ = &model;
-    const bool deferred = !now && started_;
-    if (deferred && !pacer_.Changed()) return;
-    if (AlreadyShown(model) && !Resized()) return;
-    if (deferred && !pacer_.Due(MonotonicSeconds())) return;
-    Locked lock;
-    Paint(model);
-  }
-
-  double ShowIfDue(const ScreenModel& model) override {
-    if (finished_) return 0;
-    model_ = &model;
-    // A resize is drawn at once.
-    const bool resized = Resized();
-    if (!resized && AlreadyShown(model)) return 0;
-    if (started_ && !resized) {
-      const double wait = pacer_.WaitBeforeRepaint(MonotonicSeconds());
-      if (wait > 0) return wait;
-    }
-    Locked lock;
-    Paint(model);
-    return 0;
+    EndTheRun();
   }
 
   bool WaitForKey(int milliseconds) override {
-    if (!keyboard_) {
+    if (!KeyboardAvailable()) {
       Sleep(milliseconds);
       return false;
     }
     keys_.Wait(milliseconds);
-    if (started_ && !finished_ && model_ != nullptr && Resized()) {
-      Locked lock;
-      Paint(*model_);
-    }
+    CatchUp();
     return keys_.Waiting();
   }
 
-  bool ConsumeKey() override { return keyboard_ && keys_.ConsumeKey(); }
+  bool ConsumeKey() override { return KeyboardAvailable() && keys_.ConsumeKey(); }
 
   void Sleep(int milliseconds) override {
     if (milliseconds > 0) ::Sleep(static_cast<DWORD>(milliseconds));
   }
 
   void Bell() override {
-    if (finished_) return;
+    if (Finished()) return;
     Locked lock;
     Write(L"\a");
   }
 
-  void Restore(const ScreenModel& model) override {
-    if (!started_ || finished_) return;
-    finished_ = true;
-    model_ = nullptr;
+ private:
+  // A resize is drawn at once.
+  bool CatchUp() override {
+    if (LastModel() == nullptr || !Resized()) return false;
+    Draw(*LastModel());
+    return true;
+  }
+
+  void Draw(const ScreenModel& model) override {
+    Locked lock;
+    Paint(model);
+  }
+
+  void Start() override {
+    restore.screenDrawn = true;
+    if (KeyboardAvailable()) {
+      // Key records one at a time; processed input keeps Ctrl-C a control
+      // event; window input reports a resize.
+      DWORD mode = restore.foundInputMode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+      mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                                  ENABLE_VIRTUAL_TERMINAL_INPUT);
+      restore.inputModeSet = ::SetConsoleMode(restore.input, mode) != 0;
+    }
+  }
+
+  // Called with the lock held.
+  bool PaintCells(const ScreenModel& model) override {
+    painter_.Paint(model);
+    return true;
+  }
+
+  void GiveBack(const ScreenModel& model) override {
     Locked lock;
     Resized();  // the size at this moment
     Paint(model);
     if (model.cursorColumn == 1) LeaveTheConsoleColours();
-    screenDrawn = false;
+    restore.screenDrawn = false;
     RestoreConsoleModes();
   }
 
- private:
   // True when the window's size differs from the one drawn on; everything
   // is then drawn anew.
   bool Resized() {
     Window now;
-    if (!started_ || !ReadWindow(now)) return false;
+    if (!Started() || !ReadWindow(now)) return false;
     const Window& shown = painter_.Shown();
     if (now.rows == shown.rows && now.columns == shown.columns) return false;
     painter_.Invalidate();
     return true;
   }
 
-  void Start() {
-    started_ = true;
-    screenDrawn = true;
-    if (keyboard_) {
-      // Key records one at a time; processed input keeps Ctrl-C a control
-      // event; window input reports a resize.
-      DWORD mode = foundInputMode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
-      mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                                  ENABLE_VIRTUAL_TERMINAL_INPUT);
-      inputModeSet = ::SetConsoleMode(input, mode) != 0;
-    }
-  }
-
-  // Whether the console shows `model` as it is, cursor and all.
-  bool AlreadyShown(const ScreenModel& model) const {
-    return started_ && model.Version() == paintedVersion_ && model.cursorRow == paintedRow_ &&
-           model.cursorColumn == paintedColumn_;
-  }
-
-  // Called with the lock held.
-  void Paint(const ScreenModel& model) {
-    if (!started_) Start();
-    painter_.Paint(model);
-    paintedVersion_ = model.Version();
-    paintedRow_ = model.cursorRow;
-    paintedColumn_ = model.cursorColumn;
-    pacer_.Painted(MonotonicSeconds());
-  }
-
-  const int rows_;
-  const bool color_;
-  const bool keyboard_;
   ConsolePainter painter_;
   KeyReader keys_;
-  const ScreenModel* model_ = nullptr;  // the model last shown, for a repaint on a resize
-  bool started_ = false;
-  bool finished_ = false;
-  std::uint64_t paintedVersion_ = 0;
-  int paintedRow_ = 0, paintedColumn_ = 0;
-  RepaintPacer pacer_;
 };
 
-std::unique_ptr<Display> OpenConsole() {
-  output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == INVALID_HANDLE_VALUE || output == nullptr) return nullptr;
+}  // namespace
+
+double MonotonicSeconds() { return static_cast<double>(::GetTickCount64()) / 1000.0; }
+
+// Only for a console of at least 80 x 24.
+std::unique_ptr<Display> OpenFullScreen() {
+  restore.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (restore.output == INVALID_HANDLE_VALUE || restore.output == nullptr) return nullptr;
   // Fails for a pipe or a file.
-  if (!::GetConsoleMode(output, &foundOutputMode)) return nullptr;
+  if (!::GetConsoleMode(restore.output, &restore.foundOutputMode)) return nullptr;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(output, &info)) return nullptr;
+  if (!::GetConsoleScreenBufferInfo(restore.output, &info)) return nullptr;
   Window window;
   if (!ReadWindow(window)) return nullptr;
-  if (window.columns < kMinimumColumns || window.rows < kMinimumRows) return nullptr;
+  if (!LargeEnough(window.rows, window.columns)) return nullptr;
 
-  ::InitializeCriticalSection(&drawing);
+  ::InitializeCriticalSection(&restore.drawing);
   Locked lock;
-  foundAttributes = info.wAttributes;
-  ::GetConsoleCursorInfo(output, &foundCursor);
+  restore.foundAttributes = info.wAttributes;
+  ::GetConsoleCursorInfo(restore.output, &restore.foundCursor);
   // Processed output, for the line feed that scrolls and the tone.
-  outputModeSet = ::SetConsoleMode(output, foundOutputMode | ENABLE_PROCESSED_OUTPUT) != 0;
+  restore.outputModeSet =
+      ::SetConsoleMode(restore.output, restore.foundOutputMode | ENABLE_PROCESSED_OUTPUT) != 0;
 
-  const char* noColor = std::getenv("NO_COLOR");
-  const bool colorAllowed = noColor == nullptr || *noColor == '\0';
-
-  input = ::GetStdHandle(STD_INPUT_HANDLE);
-  const bool keyboard = input != INVALID_HANDLE_VALUE && input != nullptr &&
-                        ::GetConsoleMode(input, &foundInputMode) != 0;
+  restore.input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const bool keyboard = restore.input != INVALID_HANDLE_VALUE && restore.input != nullptr &&
+                        ::GetConsoleMode(restore.input, &restore.foundInputMode) != 0;
 
   dos::SetTerminalRestore(RestoreInterruptedConsole);
-  return std::make_unique<ConsoleDisplay>(window.rows, colorAllowed, keyboard);
+  return std::make_unique<ConsoleDisplay>(window.rows, ColorAllowed(), keyboard);
 }
-
-}  // namespace
 
 // Every text reaches a console as the characters that the full screen
 // shows, é and ■ among them, whatever the console's code page: written
@@ -569,16 +530,6 @@ bool WriteText(std::FILE* stream, std::string_view text) {
     }
   }
   return true;
-}
-
-std::unique_ptr<Display> OpenDisplay() {
-  if (std::unique_ptr<Display> console = OpenConsole()) return console;
-  return std::make_unique<PlainDisplay>();
-}
-
-std::unique_ptr<Progress> OpenProgress(Console& console) {
-  if (console.Screen().FullScreen()) return std::make_unique<FramedProgress>(console);
-  return std::make_unique<PlainProgress>(stdout, stderr, LocaleGlyphs, WriteText);
 }
 
 }  // namespace grpaudit
