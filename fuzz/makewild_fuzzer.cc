@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string path = tree.File("MAKEWILD.DAT", bytes).string();
 
-  dos::DosServices services(dos::SystemPlatform());
+  dos::DosServices services(platform::SystemPlatform());
   const fuzz::Decoded expected = fuzz::Reference(bytes);
   try {
     const Configuration decoded = DecodeMakewild(services, path);

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   try {
-    std::vector<std::string> arguments = grpaudit::dos::ProgramArguments(argc, argv);
+    std::vector<std::string> arguments = grpaudit::platform::ProgramArguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);

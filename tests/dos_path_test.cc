@@ -88,8 +88,8 @@ TEST_F(DosPathTest, ReportsWhatIsMissing) {
       {"NOPE\\X.TXT", ENOTDIR},
       {"FILE.TXT\\X", ENOTDIR},
       {"FILE.TXT\\", ENOTDIR},
-      {"D:\\WC", kInvalidDrive},
-      {"a:FILE.TXT", kInvalidDrive},
+      {"D:\\WC", platform::kInvalidDrive},
+      {"a:FILE.TXT", platform::kInvalidDrive},
       {"", ENOENT},
       {std::string("\0FILE.TXT", 9), ENOENT},
   };
@@ -136,7 +136,8 @@ TEST_F(DosPathTest, TypedNameWinsOverItsDosForm) {
   // A name as typed that fails gives the DOS form's answer.
   std::string host;
   EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("SAME/uucp.log/"), host), ENOTDIR);
-  EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("d:/SAME/uucp.log"), host), kInvalidDrive);
+  EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("d:/SAME/uucp.log"), host),
+            platform::kInvalidDrive);
   EXPECT_EQ(ResolveTypedPath(platform, MakeTypedPath("same/new.log"), host), ENOENT);
 }
 
@@ -177,11 +178,11 @@ TEST_F(DosPathTest, ALookUpCostsThePathsLengthNotItsSquare) {
     if (!c.entry.empty()) {
       // Too long a path for std::filesystem: the file it opens is compared.
       int fd = -1;
-      ASSERT_EQ(SystemPlatform().OpenRegular(host, fd), 0);
+      ASSERT_EQ(platform::SystemPlatform().OpenRegular(host, fd), 0);
       struct stat opened {
       }, entry{};
       EXPECT_EQ(::fstat(fd, &opened), 0);
-      SystemPlatform().Close(fd);
+      platform::SystemPlatform().Close(fd);
       ASSERT_EQ(::stat((tree.Root() / c.entry).c_str(), &entry), 0);
       EXPECT_EQ(opened.st_ino, entry.st_ino);
     }

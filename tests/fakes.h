@@ -25,14 +25,14 @@ namespace grpaudit::testing {
 // that can fail any file operation: return an errno value to fail it, 0 to
 // let it through. `operation` is the method's name, `path` its path ("" for
 // descriptor operations).
-class FakePlatform : public dos::Platform {
+class FakePlatform : public platform::Platform {
  public:
   std::function<int(std::string_view operation, const std::string& path)> fault;
   // Called once CreateNew, Link or Rename has been done, with the path it
   // made (for Rename: the name it took away).
   std::function<void(std::string_view operation, const std::string& path)> after;
   double seconds = 9 * 3600 + 41 * 60;  // 09:41:00
-  dos::LocalTime now{1996, 11, 30, 9, 41, 0};
+  platform::LocalTime now{1996, 11, 30, 9, 41, 0};
   std::vector<std::pair<std::string, std::string>> environment;
 
   int OpenRead(const std::string& path, int& fd) override {
@@ -103,11 +103,11 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("CheckWritable", path)) return e;
     return real().CheckWritable(path);
   }
-  int Ownership(const std::string& path, dos::FileOwnership& found) override {
+  int Ownership(const std::string& path, platform::FileOwnership& found) override {
     if (int e = Fault("Ownership", path)) return e;
     return real().Ownership(path, found);
   }
-  int Adopt(int fd, const dos::FileOwnership& wanted) override {
+  int Adopt(int fd, const platform::FileOwnership& wanted) override {
     if (int e = Fault("Adopt", "")) return e;
     return real().Adopt(fd, wanted);
   }
@@ -115,7 +115,7 @@ class FakePlatform : public dos::Platform {
     if (int e = Fault("LockDirectory", directory)) return e;
     return real().LockDirectory(directory, exclusive, fd);
   }
-  int ListDirectory(const std::string& path, std::vector<dos::DirEntry>& entries) override {
+  int ListDirectory(const std::string& path, std::vector<platform::DirEntry>& entries) override {
     if (int e = Fault("ListDirectory", path)) return e;
     return real().ListDirectory(path, entries);
   }
@@ -135,10 +135,10 @@ class FakePlatform : public dos::Platform {
     return std::nullopt;
   }
   double SecondsSinceMidnight() override { return seconds; }
-  dos::LocalTime Now() override { return now; }
+  platform::LocalTime Now() override { return now; }
 
  private:
-  static dos::Platform& real() { return dos::SystemPlatform(); }
+  static platform::Platform& real() { return platform::SystemPlatform(); }
   // Reads of a log on a disk come from several threads at once: the hook
   // sees one operation at a time.
   int Fault(std::string_view operation, const std::string& path) {

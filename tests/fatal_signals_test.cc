@@ -10,7 +10,7 @@
 
 #include "temp_tree.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 namespace {
 
 // Started under nohup: a hangup does not end the run, while the other
@@ -98,4 +98,4 @@ TEST(FatalSignalsTest, AHeldSignalComesWhenTheHoldEnds) {
 }
 
 }  // namespace
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -903,7 +903,7 @@ TEST(ScanLogTest, FailuresToOpenOrReadCarryTheirNumber) {
       {"access refused", tree.Dos("UUCP.LOG"), "OpenRead", EACCES, 70},
       {"no handle left", tree.Dos("UUCP.LOG"), "OpenRead", EMFILE, 67},
       {"a read fails", tree.Dos("UUCP.LOG"), "Read", EIO, 57},
-      {"disk not ready", tree.Dos("UUCP.LOG"), "Read", dos::kNoMedium, 71},
+      {"disk not ready", tree.Dos("UUCP.LOG"), "Read", platform::kNoMedium, 71},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

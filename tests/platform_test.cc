@@ -27,7 +27,7 @@
 #include "platform/random_bytes.h"
 #include "temp_tree.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,4 +285,4 @@ TEST(FillRandomTest, FillsTheWholeBuffer) {
 }
 
 }  // namespace
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

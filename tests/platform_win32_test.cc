@@ -47,7 +47,7 @@ std::string Written(const std::string& buffer) { return buffer.substr(0, buffer.
 
 // What the platform reads from the file at `host`; "(not opened)" when it
 // cannot open it as a file on a disk.
-std::string ReadThrough(dos::Platform& platform, const std::string& host) {
+std::string ReadThrough(platform::Platform& platform, const std::string& host) {
   int fd = -1;
   if (platform.OpenRegular(host, fd) != 0) return "(not opened)";
   char bytes[64] = {};
@@ -109,7 +109,7 @@ TEST_F(Win32PathTest, DriveLettersAndNamesAreNative) {
   EXPECT_EQ(host, drive + "/");
   if (const char unused = UnusedDrive()) {
     EXPECT_EQ(dos::ResolvePath(platform, std::string{unused, ':', '\\', 'X'}, host),
-              dos::kInvalidDrive);
+              platform::kInvalidDrive);
     EXPECT_EQ(dos::CountMatchingFiles(platform, std::string{unused, ':', '*'}), 0);
   }
   // A drive's root lists no "." and "..".
@@ -308,10 +308,10 @@ TEST(Win32WideTextTest, Utf8AndUtf16) {
       {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dos::Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
-    EXPECT_EQ(dos::Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
+    EXPECT_EQ(platform::Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(platform::Utf8FromUtf16(c.utf16), c.utf8) << c.utf8;
   }
-  EXPECT_EQ(dos::Utf16FromUtf8(std::string{'a', '\xff', 'b'}),
+  EXPECT_EQ(platform::Utf16FromUtf8(std::string{'a', '\xff', 'b'}),
             (std::wstring{L'a', L'\xfffd', L'b'}));
 }
 
@@ -338,10 +338,10 @@ TEST_F(Win32PathTest, SystemPathsGoAsTheyStand) {
 // The screen shows code page 437: a name's characters as their bytes there,
 // a stand-in for one it lacks; only a to z are upper-cased.
 TEST(Win32ScreenTest, NamesAreShownInCodePage437) {
-  EXPECT_EQ(dos::MakeTypedPath("\xc3\xa9.log").dos, "\x82.LOG");            // é
-  EXPECT_EQ(dos::ScreenBytes("\xc3\xa9\xc3\x89\xc3\xbc"), "\x82\x90\x81");  // é É ü
-  EXPECT_EQ(dos::ScreenBytes("\xe4\xb8\xad.log"), "\xfe.log");              // a Han character
-  EXPECT_EQ(dos::ScreenBytes("\xf0\x9f\x98\x80!"), "\xfe!");  // one for a surrogate pair
+  EXPECT_EQ(dos::MakeTypedPath("\xc3\xa9.log").dos, "\x82.LOG");                 // é
+  EXPECT_EQ(platform::ScreenBytes("\xc3\xa9\xc3\x89\xc3\xbc"), "\x82\x90\x81");  // é É ü
+  EXPECT_EQ(platform::ScreenBytes("\xe4\xb8\xad.log"), "\xfe.log");              // a Han character
+  EXPECT_EQ(platform::ScreenBytes("\xf0\x9f\x98\x80!"), "\xfe!");  // one for a surrogate pair
 }
 
 // A tree deeper than MAX_PATH: its names are handed to the system behind
@@ -447,7 +447,7 @@ TEST_F(Win32ReportTest, ACrashWhileWritingLeavesNoPartialFile) {
   tree.File("GRPAUDIT.RPT", kEarlier);
   EXPECT_EXIT(
       {
-        dos::InstallFatalSignalHandlers();
+        platform::InstallFatalSignalHandlers();
         h.platform.fault = [](std::string_view operation, const std::string&) {
           if (operation == "Write") ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
           return 0;

@@ -43,13 +43,13 @@ std::string KindName(Kind kind) { return kind == Kind::kUnnamed ? "unnamed" : "n
 
 bool UnnamedFilesWork() {
   int fd = -1;
-  if (dos::SystemPlatform().CreateUnnamed(".", 0600, fd) != 0) return false;
-  dos::SystemPlatform().Close(fd);
+  if (platform::SystemPlatform().CreateUnnamed(".", 0600, fd) != 0) return false;
+  platform::SystemPlatform().Close(fd);
   return true;
 }
 
 // Writes `text` as the new target; 0, or the failure number it failed with.
-int Replace(dos::Platform& platform, const std::string& text) {
+int Replace(platform::Platform& platform, const std::string& text) {
   try {
     ReplacingFile file(platform, kTarget);
     file.Write(text);
@@ -340,7 +340,7 @@ TEST_P(ReplacingFileTest, AFileSizeLimitFailsTheRun) {
   const std::string report(128 * 1024, 'a');
   EXPECT_EXIT(
       {
-        dos::InstallFatalSignalHandlers();
+        platform::InstallFatalSignalHandlers();
         rlimit limit{};
         limit.rlim_cur = 92160;  // ulimit -f 90
         limit.rlim_max = RLIM_INFINITY;
@@ -367,7 +367,7 @@ TEST_P(ReplacingFileTest, AFatalSignalLeavesNoFileBehind) {
       tree.File(kTarget, kEarlier);
       EXPECT_EXIT(
           {
-            dos::InstallFatalSignalHandlers();
+            platform::InstallFatalSignalHandlers();
             platform.fault = [&](std::string_view operation, const std::string&) {
               if (kind == Kind::kNamed && operation == "CreateUnnamed") return EOPNOTSUPP;
               if (moment == Moment::kWriting && operation == "Write") std::raise(signal);

@@ -34,7 +34,7 @@ TEST_F(ReportTest, ASignalWhileWritingLeavesNoPartialFile) {
   Collect({"alt.test"});
   EXPECT_EXIT(
       {
-        dos::InstallFatalSignalHandlers();
+        platform::InstallFatalSignalHandlers();
         h.platform.fault = [](std::string_view operation, const std::string&) {
           if (operation == "Write") std::raise(SIGTERM);
           return 0;

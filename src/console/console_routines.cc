@@ -155,7 +155,7 @@ void ClearLines(Console& console, int first, int last) {
   }
 }
 
-void CountdownWait(Console& console, dos::Platform& clock, int seconds) {
+void CountdownWait(Console& console, platform::Platform& clock, int seconds) {
   int tenths = seconds * 10;
   if (tenths < 1) return;
   Display& display = console.Screen();

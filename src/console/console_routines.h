@@ -10,7 +10,7 @@
 
 namespace grpaudit {
 
-namespace dos {
+namespace platform {
 class Platform;
 }
 class Console;
@@ -53,7 +53,7 @@ void ClearLines(Console& console, int first, int last);
 // Waits `seconds` seconds by `clock`, cut short by a key press, which is
 // taken. Returns at once when `seconds` is below 1, in plain mode and when
 // there is no keyboard.
-void CountdownWait(Console& console, dos::Platform& clock, int seconds);
+void CountdownWait(Console& console, platform::Platform& clock, int seconds);
 
 // A tone of `frequency` Hz for about 0.11 s: the terminal bell. Nothing in
 // plain mode.

@@ -8,12 +8,12 @@ namespace {
 // The errno values that DOS would have met as a critical (device) error
 // rather than as an ordinary error code.
 bool IsDeviceError(int error) {
-  return error == EIO || error == ENXIO || error == ENODEV || error == kNoMedium;
+  return error == EIO || error == ENXIO || error == ENODEV || error == platform::kNoMedium;
 }
 
 int DosErrorForErrno(int error) {
   if (IsDeviceError(error)) return 83;
-  if (error == kInvalidDrive) return 15;
+  if (error == platform::kInvalidDrive) return 15;
   switch (error) {
     case ENOENT:
       return 2;
@@ -62,9 +62,9 @@ std::int16_t FailureNumberForErrno(int error) {
     case ENXIO:
     case ENODEV:
       return 68;
-    case kNoMedium:
+    case platform::kNoMedium:
       return 71;
-    case kWrongMedium:
+    case platform::kWrongMedium:
       return 72;
     case ENOMEM:
       return 7;

@@ -79,24 +79,25 @@ int Parse(std::string_view path, ParsedPath& parsed) {
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     // Without a separator after it, a drive names the directory the host
     // takes it for: the root on POSIX, the drive's current one on Windows.
-    const bool fromRoot = path.size() > 2 && IsSeparator(path[2]);
-    parsed.root = fromRoot ? DriveRoot(path[0]) : DriveCurrentDirectory(path[0]);
-    if (parsed.root.empty()) return kInvalidDrive;
+    const bool fromRoot = path.size() > 2 && platform::IsSeparator(path[2]);
+    parsed.root =
+        fromRoot ? platform::DriveRoot(path[0]) : platform::DriveCurrentDirectory(path[0]);
+    if (parsed.root.empty()) return platform::kInvalidDrive;
     parsed.rooted = true;
     path.remove_prefix(2);
-  } else if (const std::size_t share = ShareLength(path)) {
+  } else if (const std::size_t share = platform::ShareLength(path)) {
     // A network share is a root of its own, not the current drive's.
     parsed.root = std::string(path.substr(0, share));
     parsed.rooted = true;
     path.remove_prefix(share);
   }
-  if (!path.empty() && IsSeparator(path.front())) parsed.rooted = true;
-  parsed.trailingSeparator = !path.empty() && IsSeparator(path.back());
+  if (!path.empty() && platform::IsSeparator(path.front())) parsed.rooted = true;
+  parsed.trailingSeparator = !path.empty() && platform::IsSeparator(path.back());
   std::size_t i = 0;
   while (i < path.size()) {
-    while (i < path.size() && IsSeparator(path[i])) ++i;
+    while (i < path.size() && platform::IsSeparator(path[i])) ++i;
     std::size_t start = i;
-    while (i < path.size() && !IsSeparator(path[i])) ++i;
+    while (i < path.size() && !platform::IsSeparator(path[i])) ++i;
     if (i > start) parsed.names.push_back(path.substr(start, i - start));
   }
   return 0;
@@ -125,7 +126,8 @@ std::string JoinAll(const std::string& host, const std::vector<std::string_view>
 // Steps from the directory `host` into `name`. On success `host` names the
 // entry and `isDirectory` tells what it is. ENOENT when nothing in the
 // directory has that name in any case.
-int Descend(Platform& platform, std::string& host, std::string_view name, bool& isDirectory) {
+int Descend(platform::Platform& platform, std::string& host, std::string_view name,
+            bool& isDirectory) {
   std::string exact = Join(host, name);
   int error = platform.IsDirectory(exact, isDirectory);
   if (error == 0) {
@@ -133,10 +135,10 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
     return 0;
   }
   if (error != ENOENT) return error;
-  std::vector<DirEntry> entries;
+  std::vector<platform::DirEntry> entries;
   if (int listError = platform.ListDirectory(host, entries)) return listError;
-  const DirEntry* best = nullptr;
-  for (const DirEntry& entry : entries) {
+  const platform::DirEntry* best = nullptr;
+  for (const platform::DirEntry& entry : entries) {
     if (EqualNoCase(entry.name, name) && (best == nullptr || entry.name < best->name)) {
       best = &entry;
     }
@@ -153,10 +155,10 @@ int Descend(Platform& platform, std::string& host, std::string_view name, bool& 
 // non-directory step is ENOTDIR, DOS's "path not found".
 // The host path of `typed` with every name as it stands; false when it names
 // nothing there, or no name at all, or a drive the host does not have.
-bool FindExactly(Platform& platform, std::string_view typed, std::string& host, bool& isDirectory,
-                 bool& trailingSeparator) {
+bool FindExactly(platform::Platform& platform, std::string_view typed, std::string& host,
+                 bool& isDirectory, bool& trailingSeparator) {
   trailingSeparator = false;
-  if (IsSystemPath(typed)) {
+  if (platform::IsSystemPath(typed)) {
     host = std::string(UpToNul(typed));
     return platform.IsDirectory(host, isDirectory) == 0;
   }
@@ -175,7 +177,7 @@ bool FindExactly(Platform& platform, std::string_view typed, std::string& host, 
 // the answer is found by halving, with a few looks at a path as long as the
 // whole: one look per name, at a path that grows by a name each time, made a
 // path of many names (`./` over and over) quadratic.
-std::size_t ExactDirectories(Platform& platform, const std::string& host,
+std::size_t ExactDirectories(platform::Platform& platform, const std::string& host,
                              const std::vector<std::string_view>& names, std::size_t from,
                              std::size_t to) {
   auto reaches = [&](std::size_t count) {
@@ -194,7 +196,7 @@ std::size_t ExactDirectories(Platform& platform, const std::string& host,
 
 // Walks into the first `count` names from the start the parse gave. A
 // missing or non-directory step is ENOTDIR, DOS's "path not found".
-int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t count,
+int WalkDirectories(platform::Platform& platform, const ParsedPath& parsed, std::size_t count,
                     std::string& host) {
   host.clear();
   if (parsed.rooted) host = parsed.root;
@@ -216,8 +218,8 @@ int WalkDirectories(Platform& platform, const ParsedPath& parsed, std::size_t co
 
 }  // namespace
 
-int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath) {
-  if (IsSystemPath(dosPath)) {
+int ResolvePath(platform::Platform& platform, std::string_view dosPath, std::string& hostPath) {
+  if (platform::IsSystemPath(dosPath)) {
     hostPath = std::string(UpToNul(dosPath));
     bool isDirectory = false;
     return platform.IsDirectory(hostPath, isDirectory);
@@ -251,18 +253,18 @@ TypedPath MakeTypedPath(std::string_view typed) {
   }
   std::string_view shown = path.upper;
   std::string share;
-  if (IsSystemPath(shown) && shown[2] == '?') {
+  if (platform::IsSystemPath(shown) && shown[2] == '?') {
     shown.remove_prefix(4);
     if (shown.starts_with("UNC\\")) {
       shown.remove_prefix(4);
       share = "\\\\";
     }
   }
-  path.dos = share + ScreenBytes(shown);
+  path.dos = share + platform::ScreenBytes(shown);
   return path;
 }
 
-int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath) {
+int ResolveTypedPath(platform::Platform& platform, const TypedPath& path, std::string& hostPath) {
   std::string host;
   bool isDirectory = false, trailingSeparator = false;
   if (FindExactly(platform, path.typed, host, isDirectory, trailingSeparator) &&
@@ -273,15 +275,15 @@ int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hos
   return ResolvePath(platform, path.upper, hostPath);
 }
 
-bool ExistsAsTyped(Platform& platform, const TypedPath& path) {
+bool ExistsAsTyped(platform::Platform& platform, const TypedPath& path) {
   std::string host;
   bool isDirectory = false, trailingSeparator = false;
   return FindExactly(platform, path.typed, host, isDirectory, trailingSeparator) &&
          !trailingSeparator;
 }
 
-std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {
-  if (IsSystemPath(pattern)) {
+std::int16_t CountMatchingFiles(platform::Platform& platform, std::string_view pattern) {
+  if (platform::IsSystemPath(pattern)) {
     bool isDirectory = false;
     return platform.IsDirectory(std::string(UpToNul(pattern)), isDirectory) == 0 ? 1 : 0;
   }
@@ -296,11 +298,11 @@ std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern) {
     bool isDirectory = false;
     return Descend(platform, host, last, isDirectory) == 0 ? 1 : 0;
   }
-  std::vector<DirEntry> entries;
+  std::vector<platform::DirEntry> entries;
   if (platform.ListDirectory(host, entries) != 0) return 0;
-  const bool root = IsDriveRoot(host);
+  const bool root = platform::IsDriveRoot(host);
   int count = 0;
-  for (const DirEntry& entry : entries) {
+  for (const platform::DirEntry& entry : entries) {
     if (root && (entry.name == "." || entry.name == "..")) continue;
     if (WildcardMatch(last, entry.name)) ++count;
   }

@@ -23,7 +23,7 @@ namespace grpaudit::dos {
 // the way is missing or is a file), kInvalidDrive, or the host's error (EACCES,
 // EIO, ...). A relative path stays relative to the host's current directory.
 // The path is read up to a NUL.
-int ResolvePath(Platform& platform, std::string_view dosPath, std::string& hostPath);
+int ResolvePath(platform::Platform& platform, std::string_view dosPath, std::string& hostPath);
 
 // A path the user named: as typed; with a-z upper-cased, as the DOS rules
 // look it up; and in its DOS form as the screen shows it: the upper-cased
@@ -40,18 +40,18 @@ TypedPath MakeTypedPath(std::string_view typed);
 // every name as it stands) when there is one, else ResolvePath of its
 // upper-cased form. So of uucp.log and UUCP.LOG side by side, each spelling
 // opens its own file.
-int ResolveTypedPath(Platform& platform, const TypedPath& path, std::string& hostPath);
+int ResolveTypedPath(platform::Platform& platform, const TypedPath& path, std::string& hostPath);
 
 // True when an entry is named exactly as `path.typed` (as above) and the text
 // does not end in a separator: the name passes the argument check with one
 // look-up, where CountMatchingFiles of its upper-cased form would list each
 // directory on the way that holds its names in another case.
-bool ExistsAsTyped(Platform& platform, const TypedPath& path);
+bool ExistsAsTyped(platform::Platform& platform, const TypedPath& path);
 
 // Number of directory entries matching `pattern` (directory part resolved as
 // above, `*` and `?` in the last name, case-insensitive). Hidden entries and
 // directories count, `.` and `..` too when the pattern matches them. 0 exactly
 // when nothing matches, also for an empty pattern. Reads up to a NUL.
-std::int16_t CountMatchingFiles(Platform& platform, std::string_view pattern);
+std::int16_t CountMatchingFiles(platform::Platform& platform, std::string_view pattern);
 
 }  // namespace grpaudit::dos

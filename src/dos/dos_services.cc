@@ -34,8 +34,8 @@ bool PutZeroTerminated(std::span<char> into, std::string_view text) {
 // "" for the root; `drive` gets the drive's number.
 std::string DosForm(std::string_view host, std::int16_t& drive) {
   std::string text;
-  for (char c : WithoutDrive(host, drive)) {
-    if (IsSeparator(c)) {
+  for (char c : platform::WithoutDrive(host, drive)) {
+    if (platform::IsSeparator(c)) {
       if (!text.empty() && text.back() != '\\') text.push_back('\\');
     } else {
       text.push_back(c);
@@ -45,18 +45,20 @@ std::string DosForm(std::string_view host, std::int16_t& drive) {
   if (!text.empty() && text.front() == '\\') text.erase(0, 1);
   // A network share (Windows' \\server\share) has no drive to stand for
   // it: its leading \\ stays, so that the text still names the share.
-  if (ShareLength(host) > 0) text.insert(0, "\\\\");
+  if (platform::ShareLength(host) > 0) text.insert(0, "\\\\");
   return text;
 }
 
-bool EndsInSeparator(std::string_view text) { return !text.empty() && IsSeparator(text.back()); }
+bool EndsInSeparator(std::string_view text) {
+  return !text.empty() && platform::IsSeparator(text.back());
+}
 
 // One spelling for the spellings of a directory that differ only in their
 // separators: "/usr/wc", "/usr//wc/" and "\usr\wc" all name the same one.
 std::string SameDirectoryKey(std::string_view element) {
   std::string key;
   for (char c : element) {
-    const bool separator = IsSeparator(c);
+    const bool separator = platform::IsSeparator(c);
     if (separator && !key.empty() && key.back() == '/') continue;
     key.push_back(separator ? '/' : c);
   }
@@ -66,7 +68,7 @@ std::string SameDirectoryKey(std::string_view element) {
 
 }  // namespace
 
-DosServices::DosServices(Platform& platform) : platform_(platform) {}
+DosServices::DosServices(platform::Platform& platform) : platform_(platform) {}
 
 DosServices::~DosServices() { CloseAllFiles(); }
 
@@ -88,7 +90,7 @@ void DosServices::CurrentDirectory(std::int16_t& /*function*/, std::int16_t& dri
   if (room.empty()) {
     status = 0;
   } else if (asked != 0 && asked != current) {
-    status = CheckDosResult(kInvalidDrive);
+    status = CheckDosResult(platform::kInvalidDrive);
   } else {
     status = CheckDosResult(error);
     if (status == 0 && !PutZeroTerminated(room, text)) {
@@ -122,7 +124,7 @@ void DosServices::SearchPath(std::string& name, std::int16_t& attribute, std::st
   // A directory named twice is looked in once: a look-up that fails may list
   // the whole directory for a name in another case.
   std::unordered_set<std::string> searched;
-  for (const std::string& element : PathElements(*path)) {
+  for (const std::string& element : platform::PathElements(*path)) {
     if (!searched.insert(SameDirectoryKey(element)).second) continue;
     std::string candidate(element);
     if (!EndsInSeparator(element)) candidate.push_back('\\');

@@ -28,7 +28,7 @@ inline constexpr std::int16_t kCurrentDrive = 3;
 
 class DosServices {
  public:
-  explicit DosServices(Platform& platform);
+  explicit DosServices(platform::Platform& platform);
   ~DosServices();  // closes what is still open
   DosServices(const DosServices&) = delete;
   DosServices& operator=(const DosServices&) = delete;
@@ -79,7 +79,7 @@ class DosServices {
   // 0 when `name` is a file (or, with `directories`, a directory) there.
   int LookUp(std::string_view dosPath, bool directories);
 
-  Platform& platform_;
+  platform::Platform& platform_;
   HandleTable handles_;
 };
 

@@ -26,7 +26,7 @@ std::optional<std::int32_t> ParseBytes(const std::string& text) {
 
 }  // namespace
 
-MemoryPool::MemoryPool(Platform& platform) {
+MemoryPool::MemoryPool(platform::Platform& platform) {
   const std::optional<std::string> setting = platform.GetEnv("GRPAUDIT_MEMORY");
   if (!setting || setting->empty()) {
     size_ = kDefaultPoolBytes;

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
-namespace grpaudit::dos {
-
+namespace grpaudit {
+namespace platform {
 class Platform;
+}
+
+namespace dos {
 
 inline constexpr std::int32_t kDefaultPoolBytes = 1064944;
 
@@ -18,7 +21,7 @@ class MemoryPool {
   // zeros allowed, a number beyond 32 bits taken as 2,147,483,647; unset or
   // empty gives the default. Any other value makes a pool that honours no
   // change.
-  explicit MemoryPool(Platform& platform);
+  explicit MemoryPool(platform::Platform& platform);
 
   // The pool's size in bytes.
   std::int32_t Size() const { return size_; }
@@ -33,4 +36,5 @@ class MemoryPool {
   bool usable_ = false;
 };
 
-}  // namespace grpaudit::dos
+}  // namespace dos
+}  // namespace grpaudit

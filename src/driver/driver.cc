@@ -72,18 +72,18 @@ constexpr std::string_view kSyntax[] = {
 // What --help adds: the options, with the host's own way to ask for the
 // help, and where the manual is.
 std::vector<std::string> OptionLines() {
-  const std::string_view hostSwitch = dos::HostHelpSwitch();
+  const std::string_view hostSwitch = platform::HostHelpSwitch();
   std::string options = "Alone on the command line, --help (or -h";
   if (!hostSwitch.empty()) options.append(", ").append(hostSwitch);
   options += ") shows this text and";
   std::string manual = "--version the version. The manual: ";
-  manual.append(dos::ManualReference()).append(".");
+  manual.append(platform::ManualReference()).append(".");
   return {options, manual, ""};
 }
 
 // "--help", "-h" or the host's own switch as the whole command line.
 bool AsksForHelp(const std::string& typed) {
-  const std::string_view hostSwitch = dos::HostHelpSwitch();
+  const std::string_view hostSwitch = platform::HostHelpSwitch();
   return typed == "--help" || typed == "-h" || (!hostSwitch.empty() && typed == hostSwitch);
 }
 
@@ -196,7 +196,7 @@ RunEnd ShowSyntax(ProgramState& state, std::string_view unmatched) {
   RunEnd end{kExitHelp, {}};
   if (!unmatched.empty()) {
     end.afterword = std::string(kErrorPrefix) + "no file matches " +
-                    GlyphText(dos::ScreenBytes(unmatched), LocaleGlyphs()) + "\n";
+                    GlyphText(platform::ScreenBytes(unmatched), LocaleGlyphs()) + "\n";
   }
   return end;
 }
@@ -266,12 +266,12 @@ int RunGrpaudit(int argc, char** argv) {
     return written ? kExitSuccess : kExitFailure;
   }
   const bool help = AsksForHelp(typed);
-  dos::InstallFatalSignalHandlers();
+  platform::InstallFatalSignalHandlers();
   // Asked-for help is text to read or to pipe: it never takes the screen.
   std::unique_ptr<Display> display = help ? std::make_unique<PlainDisplay>() : OpenDisplay();
   Console console(*display);
   std::unique_ptr<Progress> progress = OpenProgress(console);
-  ProgramState state(dos::SystemPlatform(), console, *progress);
+  ProgramState state(platform::SystemPlatform(), console, *progress);
   if (help) return ShutDown(state, ShowHelp(state));
   return RunGuarded(state, typed);
 }

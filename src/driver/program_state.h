@@ -12,17 +12,17 @@
 
 namespace grpaudit {
 
-namespace dos {
+namespace platform {
 class Platform;
 }
 class Console;
 class Progress;
 
 struct ProgramState {
-  ProgramState(dos::Platform& platformIn, Console& consoleIn, Progress& progressIn)
+  ProgramState(platform::Platform& platformIn, Console& consoleIn, Progress& progressIn)
       : platform(platformIn), console(consoleIn), progress(progressIn), services(platformIn) {}
 
-  dos::Platform& platform;
+  platform::Platform& platform;
   Console& console;
   Progress& progress;
   // The DOS-style file services and the files they hold open.

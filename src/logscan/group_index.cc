@@ -10,7 +10,7 @@
 namespace grpaudit {
 
 GroupIndex::GroupIndex() : slots_(kFirstSlots), mask_(kFirstSlots - 1) {
-  dos::FillRandom(keys_, sizeof keys_);
+  platform::FillRandom(keys_, sizeof keys_);
 }
 
 void GroupIndex::Add(std::string_view name, std::int16_t element) {

@@ -21,7 +21,8 @@ std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; 
 
 }  // namespace
 
-LogReader::LogReader(dos::Platform& platform, int fd, std::size_t readSize, std::size_t longLine)
+LogReader::LogReader(platform::Platform& platform, int fd, std::size_t readSize,
+                     std::size_t longLine)
     : platform_(platform),
       fd_(fd),
       alwaysReady_(platform.AlwaysReady(fd)),

@@ -33,7 +33,7 @@ class LogReader {
 
   // Reads `fd` through `platform`, `readSize` bytes at most a read (1 or
   // more), holding lines of up to `longLine` bytes whole (1 or more).
-  LogReader(dos::Platform& platform, int fd, std::size_t readSize = kReadSize,
+  LogReader(platform::Platform& platform, int fd, std::size_t readSize = kReadSize,
             std::size_t longLine = kLongLine);
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
@@ -53,7 +53,7 @@ class LogReader {
   void Examine(ListTextSink& sink, std::size_t from);
   void ExamineLines(ListTextSink& sink, std::size_t limit);
 
-  dos::Platform& platform_;
+  platform::Platform& platform_;
   int fd_;
   // A file on a disk: the time between reads goes to betweenReads alone,
   // without a wait (a poll a read) that could only return at once.

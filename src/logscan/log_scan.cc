@@ -22,7 +22,7 @@ constexpr std::int16_t kDeviceUnavailable = 68;
 // The log, open for reading; closed when it goes.
 class OpenLog {
  public:
-  OpenLog(dos::Platform& platform, const dos::TypedPath& path, bool fullScreen)
+  OpenLog(platform::Platform& platform, const dos::TypedPath& path, bool fullScreen)
       : platform_(platform) {
     // DOS opens no file by a pattern; the host might, for a name that
     // really holds a '*' or '?'.
@@ -31,7 +31,7 @@ class OpenLog {
     }
     std::string hostPath;
     int error = dos::ResolveTypedPath(platform, path, hostPath);
-    if (error == dos::kInvalidDrive) throw Failure::Platform(kDeviceUnavailable);
+    if (error == platform::kInvalidDrive) throw Failure::Platform(kDeviceUnavailable);
     if (error == 0) error = platform.OpenRead(hostPath, fd_);
     if (error != 0) throw Failure::Platform(dos::FailureNumberForErrno(error));
     // The screen's keyboard mode makes every read of its terminal return at
@@ -56,13 +56,13 @@ class OpenLog {
   int fd() const { return fd_; }
 
  private:
-  dos::Platform& platform_;
+  platform::Platform& platform_;
   int fd_ = -1;
 };
 
 }  // namespace
 
-ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
+ScanResult ScanLog(platform::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
                    ScanProgress& progress) {
   ScanResult result;
   Spinner spinner(progress);

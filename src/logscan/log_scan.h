@@ -23,7 +23,7 @@ struct ScanResult {
 // `progress`. A log that cannot be opened or read throws a platform Failure with the text
 // "Problem reading " and the path (53 for a name with wildcards, 68 for a
 // drive other than C:); a full store, a service Failure.
-ScanResult ScanLog(dos::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
+ScanResult ScanLog(platform::Platform& platform, const dos::TypedPath& logPath, StringStore& store,
                    ScanProgress& progress);
 
 }  // namespace grpaudit

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // Installs the handlers, except for a signal that is ignored already (as
 // nohup leaves SIGHUP). Safe to call more than once.
@@ -38,4 +38,4 @@ class FatalSignalsHeld {
   FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
 };
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

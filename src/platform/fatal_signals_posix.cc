@@ -1,5 +1,3 @@
-#include "platform/fatal_signals.h"
-
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
-namespace grpaudit::dos {
+#include "platform/fatal_signals.h"
+
+namespace grpaudit::platform {
 namespace {
 
 // Written before the handler can need them; the handler only reads.
@@ -108,4 +108,4 @@ FatalSignalsHeld::~FatalSignalsHeld() {
   if (--holds == 0) ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -21,7 +21,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/wide_text.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 namespace {
 
 constexpr DWORD kLongestWidePath = 32768;
@@ -115,4 +115,4 @@ FatalSignalsHeld::FatalSignalsHeld() { ::EnterCriticalSection(&HeldLock()); }
 
 FatalSignalsHeld::~FatalSignalsHeld() { ::LeaveCriticalSection(&HeldLock()); }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

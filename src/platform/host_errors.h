@@ -3,7 +3,7 @@
 // platform turns its own codes into them; src/dos gives them their DOS
 // meaning.
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // A drive letter the host does not have (DOS error 15).
 inline constexpr int kInvalidDrive = -15;
@@ -11,4 +11,4 @@ inline constexpr int kInvalidDrive = -15;
 inline constexpr int kNoMedium = -2;
 inline constexpr int kWrongMedium = -3;
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // The host's own way to ask for the help, beside --help and -h, when it is
 // the whole command line; "" when the host has none.
@@ -14,4 +14,4 @@ std::string_view HostHelpSwitch();
 // Where the manual is, as the help text names it.
 std::string_view ManualReference();
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -1,9 +1,9 @@
 #include "platform/host_help.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 std::string_view HostHelpSwitch() { return ""; }
 
 std::string_view ManualReference() { return "man grpaudit"; }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -1,10 +1,10 @@
 #include "platform/host_help.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 std::string_view HostHelpSwitch() { return "/?"; }
 
 // The zip holds the manual as HTML, beside the program.
 std::string_view ManualReference() { return "grpaudit.html beside grpaudit.exe"; }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // The host path of the root of DOS drive `letter` (either case), or "" when
 // the host has no such drive.
@@ -57,4 +57,4 @@ bool IsSystemPath(std::string_view path);
 // the code page lacks.
 std::string ScreenBytes(std::string_view name);
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

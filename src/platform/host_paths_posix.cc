@@ -2,7 +2,7 @@
 
 #include "platform/host_paths.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // The whole host file system is drive C, number 3.
 std::string DriveRoot(char letter) { return letter == 'C' || letter == 'c' ? "/" : ""; }
@@ -36,4 +36,4 @@ bool IsSystemPath(std::string_view /*path*/) { return false; }
 
 std::string ScreenBytes(std::string_view name) { return std::string(name); }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

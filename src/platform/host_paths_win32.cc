@@ -4,7 +4,7 @@
 #include "platform/separator.h"
 #include "platform/wide_text.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -106,4 +106,4 @@ std::string ScreenBytes(std::string_view name) {
   return bytes;
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

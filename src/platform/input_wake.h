@@ -5,7 +5,7 @@
 // silent. A wake that a handler gives before the wait starts still ends it.
 // POSIX hosts only: the Windows console has no such signals.
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // Makes the wake ready; call before installing a handler that gives it.
 // Safe to call more than once.
@@ -20,4 +20,4 @@ void WakeInputWait();
 int InputWakeDescriptor();
 void TakeInputWake();
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

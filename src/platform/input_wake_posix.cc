@@ -1,11 +1,11 @@
-#include "platform/input_wake.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 
-namespace grpaudit::dos {
+#include "platform/input_wake.h"
+
+namespace grpaudit::platform {
 namespace {
 
 // A pipe to itself: a handler writes a byte, the wait watches the read end.
@@ -40,4 +40,4 @@ void TakeInputWake() {
   }
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // An entry of a directory listing: its name only. What the entry is, is asked
 // of IsDirectory for the one a look-up picks, so a listing of a directory of
@@ -131,4 +131,4 @@ Platform& SystemPlatform();
 // on POSIX.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

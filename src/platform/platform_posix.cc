@@ -18,7 +18,7 @@
 #include "platform/input_wake.h"
 #include "platform/platform.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 namespace {
 
 constexpr int kPipeBuffer = 1 << 20;
@@ -439,4 +439,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

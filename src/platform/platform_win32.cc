@@ -22,7 +22,7 @@
 #include "platform/platform.h"
 #include "platform/wide_text.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -509,4 +509,4 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   return arguments;
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 void FillRandomFromLibrary(void* data, std::size_t size) {
   auto* bytes = static_cast<unsigned char*>(data);
@@ -17,4 +17,4 @@ void FillRandomFromLibrary(void* data, std::size_t size) {
   }
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

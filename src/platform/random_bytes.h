@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // From the host's own source where it has one; else FillRandomFromLibrary.
 void FillRandom(void* data, std::size_t size);
@@ -13,4 +13,4 @@ void FillRandom(void* data, std::size_t size);
 // From the C++ library's std::random_device, four bytes a call.
 void FillRandomFromLibrary(void* data, std::size_t size);
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -4,7 +4,7 @@
 
 #include "platform/random_bytes.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 // One getrandom for the lot: a std::random_device asks CPUID at its start
 // and RDSEED for every four bytes, and in a virtual machine each of those
@@ -21,4 +21,4 @@ void FillRandom(void* data, std::size_t size) {
   if (size > 0) FillRandomFromLibrary(bytes, size);
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -1,7 +1,7 @@
 #include "platform/random_bytes.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 void FillRandom(void* data, std::size_t size) { FillRandomFromLibrary(data, size); }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 std::wstring Utf16FromUtf8(std::string_view text);
 
 std::string Utf8FromUtf16(std::wstring_view text);
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

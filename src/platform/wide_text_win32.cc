@@ -2,7 +2,7 @@
 
 #include "platform/wide_text.h"
 
-namespace grpaudit::dos {
+namespace grpaudit::platform {
 
 std::wstring Utf16FromUtf8(std::string_view text) {
   if (text.empty()) return std::wstring();
@@ -23,4 +23,4 @@ std::string Utf8FromUtf16(std::wstring_view text) {
   return narrow;
 }
 
-}  // namespace grpaudit::dos
+}  // namespace grpaudit::platform

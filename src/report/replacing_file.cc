@@ -55,7 +55,7 @@ std::string RandomName(const std::string& target) {
   constexpr unsigned kEven = 256 / kLetters.size() * kLetters.size();
   unsigned char bytes[2 * kRandomLetters];
   for (int left = kRandomLetters; left > 0;) {
-    dos::FillRandom(bytes, sizeof bytes);
+    platform::FillRandom(bytes, sizeof bytes);
     for (const unsigned char byte : bytes) {
       if (byte >= kEven) continue;
       name.push_back(kLetters[byte % kLetters.size()]);
@@ -79,10 +79,10 @@ void ReplacingFile::MakeUnderRandomName(Make make) {
     std::string name = RandomName(target_);
     int error = 0;
     {
-      dos::FatalSignalsHeld held;
+      platform::FatalSignalsHeld held;
       error = make(name);
       if (error == 0) {
-        dos::SetPartialFile(name);
+        platform::SetPartialFile(name);
         temporary_ = std::move(name);
       }
     }
@@ -91,7 +91,7 @@ void ReplacingFile::MakeUnderRandomName(Make make) {
   }
 }
 
-ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
+ReplacingFile::ReplacingFile(platform::Platform& platform, std::string target)
     : platform_(platform), target_(std::move(target)) {
   if (int error = platform_.CheckWritable(target_); error != 0 && error != ENOENT) Fail(error);
   const int found = platform_.Ownership(target_, earlier_);
@@ -123,8 +123,8 @@ ReplacingFile::ReplacingFile(dos::Platform& platform, std::string target)
 ReplacingFile::~ReplacingFile() {
   // Removed while still open, and so held: no other run takes it meanwhile.
   if (!committed_ && !temporary_.empty()) {
-    dos::FatalSignalsHeld held;
-    dos::ClearPartialFile();
+    platform::FatalSignalsHeld held;
+    platform::ClearPartialFile();
     platform_.Remove(temporary_);
   }
   if (fd_ >= 0) platform_.Close(fd_);
@@ -140,9 +140,9 @@ void ReplacingFile::RemoveLeftovers() {
     // directory may still be, and another user's file may have such a name:
     // only a file of this user that no run holds goes.
     const std::string prefix = RandomNamePrefix(target_);
-    std::vector<dos::DirEntry> entries;
+    std::vector<platform::DirEntry> entries;
     if (platform_.ListDirectory(directory, entries) == 0) {
-      for (const dos::DirEntry& entry : entries) {
+      for (const platform::DirEntry& entry : entries) {
         if (IsRandomName(entry.name, prefix)) platform_.RemoveLeftover(directory + entry.name);
       }
     }
@@ -174,12 +174,12 @@ void ReplacingFile::Commit() {
   if (platform_.Duplicate(fd_, fileHold_) != 0) fileHold_ = -1;
   const int fd = std::exchange(fd_, -1);
   if (int error = platform_.Close(fd)) Fail(error);
-  dos::FatalSignalsHeld held;
+  platform::FatalSignalsHeld held;
   if (int error = platform_.Rename(temporary_, target_)) Fail(error);
   // The name is the target's now: a signal from here on must not remove it,
   // nor a file of another run that takes the old name.
   committed_ = true;
-  dos::ClearPartialFile();
+  platform::ClearPartialFile();
   if (fileHold_ >= 0) platform_.Close(std::exchange(fileHold_, -1));
 }
 

@@ -30,7 +30,7 @@ class ReplacingFile {
  public:
   // Refuses a target that exists and may not be written, then creates the
   // new file in the target's directory. Failures throw a platform Failure.
-  ReplacingFile(dos::Platform& platform, std::string target);
+  ReplacingFile(platform::Platform& platform, std::string target);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -51,11 +51,11 @@ class ReplacingFile {
   // takes the lock that marks this run's file as live.
   void RemoveLeftovers();
 
-  dos::Platform& platform_;
+  platform::Platform& platform_;
   std::string target_;
   std::string temporary_;
   bool replacing_ = false;
-  dos::FileOwnership earlier_;
+  platform::FileOwnership earlier_;
   int fd_ = -1;
   int hold_ = -1;      // the shared lock on the directory
   int fileHold_ = -1;  // the file's second descriptor, from its close to its rename

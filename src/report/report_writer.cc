@@ -28,8 +28,8 @@ void AddLine(std::string& text, std::string_view line) {
 }
 
 // The lines above the names.
-std::string Heading(dos::Platform& platform, std::string_view boardName) {
-  const dos::LocalTime now = platform.Now();
+std::string Heading(platform::Platform& platform, std::string_view boardName) {
+  const platform::LocalTime now = platform.Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d:%02d on %02d-%02d-%02d", now.hour, now.minute, now.month,
                 now.day, now.year % 100);
@@ -62,7 +62,7 @@ std::int16_t ReportIndent(std::size_t titleLength) {
   return room % 2 == 0 || half % 2 == 0 ? half : static_cast<std::int16_t>(half + 1);
 }
 
-void WriteReport(dos::Platform& platform, std::string_view boardName, StringStore& store,
+void WriteReport(platform::Platform& platform, std::string_view boardName, StringStore& store,
                  const GroupCounts& groups) {
   WithFailureText(kWriteProblem, [&] {
     ReplacingFile report(platform, std::string(kReportName));

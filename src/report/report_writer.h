@@ -19,7 +19,7 @@
 
 namespace grpaudit {
 
-namespace dos {
+namespace platform {
 class Platform;
 }
 class StringStore;
@@ -32,7 +32,7 @@ class StringStore;
 // is refused (failure 70). File failures throw a platform Failure with the
 // text "Problem writing GRPAUDIT.RPT"; a failing sort an explained Failure
 // with that text and the sort's status; a failing fetch a service Failure.
-void WriteReport(dos::Platform& platform, std::string_view boardName, StringStore& store,
+void WriteReport(platform::Platform& platform, std::string_view boardName, StringStore& store,
                  const GroupCounts& groups);
 
 // The blanks before the title of `titleLength` characters.

@@ -267,11 +267,11 @@ void RestoreInterruptedTerminal() {
 
 void OnResize(int) {
   restore.resizePending = true;
-  dos::WakeInputWait();
+  platform::WakeInputWait();
 }
 void OnContinue(int) {
   restore.resumePending = true;
-  dos::WakeInputWait();
+  platform::WakeInputWait();
 }
 
 void InstallStopHandler();
@@ -293,7 +293,7 @@ void OnStop(int) {
   // Continued.
   InstallStopHandler();
   restore.resumePending = true;
-  dos::WakeInputWait();
+  platform::WakeInputWait();
   errno = savedErrno;
 }
 
@@ -308,7 +308,7 @@ void Install(int signalNumber, void (*handler)(int)) {
 void InstallStopHandler() { Install(SIGTSTP, OnStop); }
 
 void InstallTerminalSignalHandlers() {
-  dos::PrepareInputWake();
+  platform::PrepareInputWake();
   Install(SIGWINCH, OnResize);
   Install(SIGCONT, OnContinue);
   // A caller that ignores Ctrl-Z (a shell without job control) keeps it so.
@@ -392,9 +392,9 @@ class TerminalDisplay final : public PacedDisplay {
     }
     // A resize or a resume cuts the wait short, also one that came just
     // before it began.
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {dos::InputWakeDescriptor(), POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {platform::InputWakeDescriptor(), POLLIN, 0}};
     const int n = ::poll(fds, 2, milliseconds);
-    if (n > 0 && fds[1].revents != 0) dos::TakeInputWake();
+    if (n > 0 && fds[1].revents != 0) platform::TakeInputWake();
     if (n > 0 && fds[0].revents != 0) return true;
     AnswerSignals();
     return false;
@@ -410,8 +410,8 @@ class TerminalDisplay final : public PacedDisplay {
   void Sleep(int milliseconds) override {
     const long until = MonotonicMilliseconds() + milliseconds;
     for (long left = milliseconds; left > 0; left = until - MonotonicMilliseconds()) {
-      pollfd wake{dos::InputWakeDescriptor(), POLLIN, 0};
-      if (::poll(&wake, 1, static_cast<int>(left)) > 0) dos::TakeInputWake();
+      pollfd wake{platform::InputWakeDescriptor(), POLLIN, 0};
+      if (::poll(&wake, 1, static_cast<int>(left)) > 0) platform::TakeInputWake();
       AnswerSignals();
     }
   }
@@ -574,7 +574,7 @@ std::unique_ptr<Display> OpenFullScreen() {
   const GlyphSet glyphs = LocaleGlyphs();
   ScreenPainter painter({rows, columns, glyphs, depth});
   PrepareInterruptedRestore(painter, rows);
-  dos::SetTerminalRestore(RestoreInterruptedTerminal);
+  platform::SetTerminalRestore(RestoreInterruptedTerminal);
   InstallTerminalSignalHandlers();
 
   return std::make_unique<TerminalDisplay>(rows, depth != ColorDepth::kMonochrome,

@@ -490,7 +490,7 @@ std::unique_ptr<Display> OpenFullScreen() {
   const bool keyboard = restore.input != INVALID_HANDLE_VALUE && restore.input != nullptr &&
                         ::GetConsoleMode(restore.input, &restore.foundInputMode) != 0;
 
-  dos::SetTerminalRestore(RestoreInterruptedConsole);
+  platform::SetTerminalRestore(RestoreInterruptedConsole);
   return std::make_unique<ConsoleDisplay>(window.rows, ColorAllowed(), keyboard);
 }
 

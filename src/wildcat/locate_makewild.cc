@@ -29,7 +29,7 @@ constexpr std::int16_t kCurrentDirectoryFunction = 1;
 
 bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-std::int16_t Count(dos::Platform& platform, const std::string& path) {
+std::int16_t Count(platform::Platform& platform, const std::string& path) {
   return dos::CountMatchingFiles(platform, path);
 }
 
@@ -41,25 +41,25 @@ std::string DirectoryText(const std::string& buffer) { return buffer.substr(0, b
 // are left alone, and so is a relative PATH element where the host reads it
 // from the current directory (`fromPath`).
 std::string WithDrive(const std::string& directory, std::int16_t drive, bool fromPath) {
-  if (dos::IsSystemPath(directory) || dos::ShareLength(directory) > 0) return directory;
-  if (directory.size() >= 3 && directory[1] == ':' && dos::IsSeparator(directory[2]))
+  if (platform::IsSystemPath(directory) || platform::ShareLength(directory) > 0) return directory;
+  if (directory.size() >= 3 && directory[1] == ':' && platform::IsSeparator(directory[2]))
     return directory;
-  if (fromPath && dos::RelativePathFromCurrentDirectory() && !directory.empty() &&
-      !dos::IsSeparator(directory.front())) {
+  if (fromPath && platform::RelativePathFromCurrentDirectory() && !directory.empty() &&
+      !platform::IsSeparator(directory.front())) {
     return directory;
   }
   std::string prefix{static_cast<char>(drive + 64), ':'};
-  if (directory.empty() || !dos::IsSeparator(directory.front())) prefix.push_back('\\');
+  if (directory.empty() || !platform::IsSeparator(directory.front())) prefix.push_back('\\');
   return prefix + directory;
 }
 
 }  // namespace
 
-std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) {
+std::string LocateMakewild(platform::Platform& platform, dos::DosServices& services) {
   std::string home = platform.GetEnv("WCHOME").value_or("");
   if (!home.empty()) {
     // Taken as it stands: no trimming, no change of case.
-    if (!dos::IsSeparator(home.back())) home.push_back('\\');
+    if (!platform::IsSeparator(home.back())) home.push_back('\\');
     if (Count(platform, home + kMakewild) > 0) return home + kMakewild;
   }
 
@@ -78,7 +78,7 @@ std::string LocateMakewild(dos::Platform& platform, dos::DosServices& services) 
   if (AllBlanks(searchDir)) throw Failure::Explained(notFound, status);
 
   std::string directory = WithDrive(DirectoryText(searchDir), drive, fromPath);
-  if (!dos::IsSeparator(directory.back())) directory.push_back('\\');
+  if (!platform::IsSeparator(directory.back())) directory.push_back('\\');
   std::string path = directory + kMakewild;
   if (Count(platform, path) < 1) throw Failure::Explained(notFound, status);
   return path;

@@ -4,7 +4,7 @@
 
 namespace grpaudit {
 
-Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services) {
+Configuration ReadConfiguration(platform::Platform& platform, dos::DosServices& services) {
   return DecodeMakewild(services, LocateMakewild(platform, services));
 }
 

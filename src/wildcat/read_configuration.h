@@ -8,11 +8,13 @@ namespace grpaudit {
 
 namespace dos {
 class DosServices;
-class Platform;
 }  // namespace dos
+namespace platform {
+class Platform;
+}  // namespace platform
 
 // The configuration phase: finds MAKEWILD.DAT and takes the board's name and
 // limits from it. Failures throw.
-Configuration ReadConfiguration(dos::Platform& platform, dos::DosServices& services);
+Configuration ReadConfiguration(platform::Platform& platform, dos::DosServices& services);
 
 }  // namespace grpaudit
