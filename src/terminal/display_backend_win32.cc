@@ -44,6 +44,7 @@
 #include "console/plain_progress.h"
 #include "console/screen_model.h"
 #include "platform/fatal_signals.h"
+#include "platform/wide_text.h"
 #include "terminal/paced_display.h"
 #include "terminal/terminal_display.h"
 
@@ -506,14 +507,7 @@ bool WriteText(std::FILE* stream, std::string_view text) {
   if (h == INVALID_HANDLE_VALUE || !::GetConsoleMode(h, &mode)) return WriteBytes(stream, text);
   // What the stream holds still goes first.
   if (std::fflush(stream) != 0) return false;
-  std::wstring wide;
-  if (!text.empty()) {
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(size));
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          size);
-  }
+  const std::wstring wide = platform::Utf16FromUtf8(text);
   std::wstring lines;
   lines.reserve(wide.size() + 2);
   for (std::size_t i = 0; i < wide.size(); ++i) {
