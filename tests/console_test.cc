@@ -127,7 +127,8 @@ TEST_F(ClearLinesTest, BlanksTheInsideOfTheRowsOnly) {
 TEST_F(ClearLinesTest, LastRowIsClampedToTheScreen) {
   Clear(20, 30);
   for (int row = 20; row <= 24; ++row) EXPECT_EQ(h.Row(row, 2, 78), std::string(77, ' ')) << row;
-  EXPECT_EQ(h.Row(25, 1, 80), std::string("\xC8") + std::string(77, ' ') + "\xBC ");  // the border's inside too
+  EXPECT_EQ(h.Row(25, 1, 80),
+            std::string("\xC8") + std::string(77, ' ') + "\xBC ");  // the border's inside too
   EXPECT_EQ(h.Row(19, 2, 78), std::string(77, 'x'));
 }
 

@@ -188,8 +188,7 @@ TEST_F(StoreSortTest, RandomPermutationsMatchStdSortAndThePartitionSteps) {
         continue;
       }
       v = shared.substr(0, 6 + random() % 15);
-      for (std::size_t tail = random() % 4; tail > 0; --tail)
-        v.push_back("\0a\xFF"[random() % 3]);
+      for (std::size_t tail = random() % 4; tail > 0; --tail) v.push_back("\0a\xFF"[random() % 3]);
     }
     for (const Key& key : keys) {
       SCOPED_TRACE(::testing::Message() << "round " << round << " key " << key.order << "/"

@@ -33,11 +33,17 @@ TEST(StoreControlTest, ChecksInOrderAndRejectsBudgetsItCannotHandle) {
     std::int16_t count, status;
   } cases[] = {
       {0, 1000, 10, -1},  // function codes outside 1-8, unsigned
-      {9, 1000, 10, -1},    {-1, 1000, 10, -1},   {1, 0, 10, 6},  {1, -1, 10, 7},  // negative
-      {1, 1048561, 10, 7},                                         // over 65,535 units
-      {1, 1048560, 10, 0},  {1, 70000, 13049, 0},                  // count limits
-      {1, 70000, 13050, 7}, {1, 70000, -1, 7},    {1, 261, 0, 7},  // table and work area not below
-                                                                   // the budget
+      {9, 1000, 10, -1},
+      {-1, 1000, 10, -1},
+      {1, 0, 10, 6},
+      {1, -1, 10, 7},       // negative
+      {1, 1048561, 10, 7},  // over 65,535 units
+      {1, 1048560, 10, 0},
+      {1, 70000, 13049, 0},  // count limits
+      {1, 70000, 13050, 7},
+      {1, 70000, -1, 7},
+      {1, 261, 0, 7},  // table and work area not below
+                       // the budget
       {1, 262, 0, 7},  // passes that check, but no room for a chunk
       {1, 273, 0, 0},  // one 16-byte chunk
   };

@@ -17,9 +17,9 @@ struct StoreSlot {
     void operator()(std::uint8_t* block) const { std::free(block); }
   };
   std::unique_ptr<std::uint8_t[], Release> block;  // from calloc
-  std::size_t heapStart = 0;  // byte offset of the first chunk in `block`
-  std::uint16_t chunkCount = 0;     // chunks the heap is cut into
-  std::uint16_t chunksLaidOut = 0;  // the first of them, which the chain links
+  std::size_t heapStart = 0;                       // byte offset of the first chunk in `block`
+  std::uint16_t chunkCount = 0;                    // chunks the heap is cut into
+  std::uint16_t chunksLaidOut = 0;                 // the first of them, which the chain links
 
   BlockView View() const { return BlockView(block.get(), heapStart); }
 };

@@ -115,8 +115,8 @@ class Sorter {
   // as unsigned bytes, in one step for most pairs of names.
   static constexpr std::size_t kPrefixSize = 16;
   struct Element {
-    std::uint64_t head = 0;  // key bytes 0 to 7
-    std::uint64_t next = 0;  // key bytes 8 to 15
+    std::uint64_t head = 0;    // key bytes 0 to 7
+    std::uint64_t next = 0;    // key bytes 8 to 15
     std::uint16_t length = 0;  // the key's
     std::uint16_t from = 0;    // the index it had before the sort
     Descriptor descriptor;

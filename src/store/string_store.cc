@@ -44,8 +44,8 @@ std::uint8_t* LayOutNextChunk(StoreSlot& slot) {
   const std::size_t n = slot.chunksLaidOut++;
   const std::size_t heapSize = slot.blockUnits * store::kParagraph - slot.heapStart;
   const std::size_t size = std::min(heapSize - n * store::kChunkSize, store::kChunkSize);
-  const auto end = size == store::kChunkSize ? store::kFullChunkEnd
-                                             : static_cast<std::uint16_t>(size);
+  const auto end =
+      size == store::kChunkSize ? store::kFullChunkEnd : static_cast<std::uint16_t>(size);
   std::uint8_t* chunk = view.Chunk(n);
   store::StoreWord(chunk + store::kEndOffsetField, end);
   store::StoreWord(chunk + store::kFreeBytesField,
@@ -92,9 +92,9 @@ StoreControlResult SetUp(StoreSlot& slot, std::int32_t budget, std::int16_t coun
   slot.chunkCount = static_cast<std::uint16_t>(fullChunks + (rest > 0 ? 1 : 0));
   slot.chunksLaidOut = 0;
   LayOutNextChunk(slot);
-  const auto freeTotal = static_cast<std::int32_t>(
-      fullChunks * (store::kFullChunkEnd - store::kChunkHeaderSize) +
-      (rest > 0 ? rest - store::kChunkHeaderSize : 0));
+  const auto freeTotal =
+      static_cast<std::int32_t>(fullChunks * (store::kFullChunkEnd - store::kChunkHeaderSize) +
+                                (rest > 0 ? rest - store::kChunkHeaderSize : 0));
   slot.slotCount = static_cast<std::uint16_t>(slotCount);
   return {0, freeTotal};
 }

@@ -51,8 +51,7 @@ Library Open() {
   Library library;
   if (!Find(handle, "setupterm", library.setupterm) ||
       !Find(handle, "del_curterm", library.del_curterm) ||
-      !Find(handle, "cur_term", library.cur_term) ||
-      !Find(handle, "tigetstr", library.tigetstr) ||
+      !Find(handle, "cur_term", library.cur_term) || !Find(handle, "tigetstr", library.tigetstr) ||
       !Find(handle, "tigetnum", library.tigetnum) ||
       !Find(handle, "tigetflag", library.tigetflag) || !Find(handle, "tputs", library.tputs) ||
       !Find(handle, "tiparm", library.tiparm)) {
