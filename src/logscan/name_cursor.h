@@ -52,11 +52,7 @@ class NameCursor {
       }
       comma = size;
     }
-    std::size_t last = comma;
-    while (data[last - 1] == ' ') --last;
-    name = std::string_view(data + start, last - start);
-    next_ = comma < size ? comma + 1 : size;
-    return true;
+    return Cut(start, comma, name);
   }
 
   // Hands `handle` every name of a text that ends the list, as Next would
@@ -119,10 +115,17 @@ class NameCursor {
     const std::size_t comma =
         found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
     if (comma == size && !listEnds_) return false;
+    return Cut(at, comma, name);
+  }
+
+  // The name from `start` (not a blank) up to the comma at `comma`, or to
+  // the text's end, without its trailing blanks; the cursor moves past it.
+  [[gnu::always_inline]] bool Cut(std::size_t start, std::size_t comma, std::string_view& name) {
+    const char* data = text_.data();
     std::size_t last = comma;
     while (data[last - 1] == ' ') --last;
-    name = std::string_view(data + at, last - at);
-    next_ = comma < size ? comma + 1 : size;
+    name = std::string_view(data + start, last - start);
+    next_ = comma < text_.size() ? comma + 1 : text_.size();
     return true;
   }
 
