@@ -11,8 +11,8 @@ namespace grpaudit::platform {
 // Safe to call more than once.
 void PrepareInputWake();
 
-// Async-signal-safe: the current or next wait for input ends at once, not
-// ready. Does nothing before PrepareInputWake.
+// Async-signal-safe, and leaves errno as it was: the current or next wait
+// for input ends at once, not ready. Does nothing before PrepareInputWake.
 void WakeInputWait();
 
 // The descriptor that a wait watches beside its input, or -1 when there is

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,8 +28,12 @@ void PrepareInputWake() {
 void WakeInputWait() {
   const int fd = wakeWrite.load();
   if (fd < 0) return;
+  // Called from signal handlers: the code they interrupt may be about to
+  // read errno, which a full pipe's EAGAIN would change.
+  const int savedErrno = errno;
   const char byte = 0;
   [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+  errno = savedErrno;
 }
 
 int InputWakeDescriptor() { return wakeRead.load(); }
